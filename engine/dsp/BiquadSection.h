@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cmath>
+
+/** One second-order filter section in transposed direct form II.
+    Coefficients are normalised by a0; a new section is the identity. Designers overwrite the
+    coefficients only, so a running section can be redesigned without clearing its state. */
+struct BiquadSection
+{
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    double s1 = 0.0, s2 = 0.0;
+
+    float process (float input) noexcept
+    {
+        const double x = input;
+        const double y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        return static_cast<float> (y);
+    }
+
+    void reset() noexcept { s1 = s2 = 0.0; }
+
+    void setIdentity() noexcept
+    {
+        b0 = 1.0;
+        b1 = b2 = a1 = a2 = 0.0;
+    }
+};
+
+// Audio EQ Cookbook designers (shelves in their Q form). The frequency is clamped to 5 Hz .. 0.49 fs.
+void makeLowPass (BiquadSection& section, double sampleRate, double frequency, double q) noexcept;
+void makeHighPass (BiquadSection& section, double sampleRate, double frequency, double q) noexcept;
+void makePeak (BiquadSection& section, double sampleRate, double frequency, double q, double gainDb) noexcept;
+void makeLowShelf (BiquadSection& section, double sampleRate, double frequency, double q, double gainDb) noexcept;
+void makeHighShelf (BiquadSection& section, double sampleRate, double frequency, double q, double gainDb) noexcept;
+void makeAllPass (BiquadSection& section, double sampleRate, double frequency) noexcept;

@@ -1,0 +1,81 @@
+#include "engine/dsp/Compressor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+float onePole (double seconds, double sampleRate)
+{
+    return (float) std::exp (-1.0 / (seconds * sampleRate));
+}
+} // namespace
+
+void Compressor::prepare (double newSampleRate, float attackMs, float releaseMs) noexcept
+{
+    sampleRate = newSampleRate;
+    detectorAttack = onePole (0.001, sampleRate);
+    detectorRelease = onePole (0.045, sampleRate);
+    attack = onePole (attackMs * 0.001, sampleRate);
+    release = onePole (releaseMs * 0.001, sampleRate);
+    amountRamp.setLength (LinearSmoother::samplesFor (0.05, sampleRate));
+    amountRamp.snap();
+    reset();
+}
+
+void Compressor::reset() noexcept
+{
+    envelope = 0.0f;
+    gainReduction = 0.0f;
+    amountRamp.snap();
+    gainReductionDb.store (0.0f, std::memory_order_relaxed);
+}
+
+float Compressor::computeGain (float x, float a) noexcept
+{
+    const float threshold = -6.0f - 28.0f * a;
+    const float ratio = 1.0f + 9.0f * a * std::sqrt (a);
+    const float d = x - threshold;
+
+    if (d <= -4.5f)
+        return x;
+    if (d >= 4.5f)
+        return threshold + d / ratio;
+    return x + (1.0f / ratio - 1.0f) * (d + 4.5f) * (d + 4.5f) / 18.0f;
+}
+
+void Compressor::process (float* samples, int numSamples) noexcept
+{
+    if (amountRamp.current <= 0.0f && amountRamp.target <= 0.0f && gainReduction >= 0.0f)
+    {
+        gainReductionDb.store (0.0f, std::memory_order_relaxed);
+        return;
+    }
+
+    float largestReduction = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = samples[i];
+        const float a = amountRamp.next();
+        const float magnitude = std::abs (x);
+
+        const float k = magnitude > envelope ? detectorAttack : detectorRelease;
+        envelope = magnitude + (envelope - magnitude) * k;
+
+        const float level = envelope > 0.0f ? std::max (-120.0f, 20.0f * std::log10 (envelope)) : -120.0f;
+        const float wanted = a > 0.0f ? computeGain (level, a) - level : 0.0f;
+
+        const float smoothing = wanted < gainReduction ? attack : release;
+        gainReduction = wanted + (gainReduction - wanted) * smoothing;
+        if (a <= 0.0f && gainReduction > -1e-4f)
+            gainReduction = 0.0f;
+
+        const float gainDb = 0.75f * (-12.0f - computeGain (-12.0f, a)) + 1.5f * a + gainReduction;
+        samples[i] = gainDb <= -100.0f ? 0.0f : x * std::pow (10.0f, gainDb / 20.0f);
+
+        largestReduction = std::max (largestReduction, -gainReduction);
+    }
+
+    gainReductionDb.store (largestReduction, std::memory_order_relaxed);
+}

@@ -2,7 +2,16 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "engine/dsp/AmpHead.h"
+#include "engine/dsp/CabinetEngine.h"
+#include "engine/dsp/CleanSub.h"
 #include "engine/dsp/LinearSmoother.h"
+#include "engine/dsp/LowSplit.h"
+#include "engine/dsp/NoiseGate.h"
+#include "engine/dsp/PostEq.h"
+#include "engine/dsp/SmartExpander.h"
+#include "engine/dsp/TriBandSaturator.h"
+#include "engine/dsp/Tuner.h"
 
 #include <array>
 #include <atomic>
@@ -14,7 +23,7 @@ class PresetManager;
 /** The processor: parameter tree, state, the real-time chain and the bridge members the interface polls.
     The interface never calls into the audio thread; it reads the published members below. */
 class TharnokeProcessor : public juce::AudioProcessor,
-                          private juce::Timer
+                          public juce::Timer
 {
 public:
     TharnokeProcessor();
@@ -62,6 +71,12 @@ public:
     bool loadImpulseResponse (int slot, const juce::File& file);
     void clearImpulseResponse (int slot);
     void syncCabinetSettings();
+
+    AmpSettings getAmpSettings() const noexcept;
+    EqSettings getEqSettings() const noexcept;
+    SaturationSettings getSaturationSettings() const noexcept;
+    SubSettings getSubSettings() const noexcept;
+    CabinetSettings getCabinetSettings (int slot) const noexcept;
 
     /** Full reset of the chain to the current parameters. Audio thread or prepare. */
     void resetDsp() noexcept;
@@ -139,6 +154,24 @@ private:
 
     CachedParameters raw;
 
+    NoiseGate gate;
+
+public:
+    Tuner tuner;
+    AmpHead amps[2];
+    CleanSub cleanSub;
+
+private:
+    LowSplit lowSplit;
+
+public:
+    TriBandSaturator saturator;
+    CabinetEngine cabinets[2];
+
+private:
+    PostEq postEq;
+    SmartExpander smartExpander;
+
     void cacheParameterPointers();
     bool isOn (const std::atomic<float>* p) const noexcept { return p->load (std::memory_order_relaxed) >= 0.5f; }
     float valueOf (const std::atomic<float>* p) const noexcept { return p->load (std::memory_order_relaxed); }
@@ -189,6 +222,7 @@ public:
     std::atomic<int> activeAmp { 0 };
 
 private:
+    AmpSettings blockAmpSettings;
     bool voicingFading = false;
     int fadePosition = 0;
     int fadeLength = 1;
@@ -212,8 +246,10 @@ public:
     int getChainChannels() const noexcept { return chainChannels; }
     bool isResetPending() const noexcept { return needsReset; }
 
-private:
+    /** The 50 ms housekeeping: cabinet settings and the auto-gain hand-over. */
     void timerCallback() override;
+
+private:
 
     void processSubBlock (juce::AudioBuffer<float>& buffer, int offset, int numSamples, int numIn, int numOut,
                           bool bypassOn) noexcept;
@@ -222,6 +258,11 @@ private:
     void resetChain() noexcept;
     void updateChainParameters() noexcept;
     void checkVoicing() noexcept;
+    void pushStudioSettings() noexcept;
+    void updateCabinetGains (bool snap) noexcept;
+    void runAmp (int numSamples) noexcept;
+    void runCabinets (int numSamples) noexcept;
+    void runParallelLayers (int numSamples) noexcept;
     void processGate (int numSamples) noexcept;
     void feedTuner (const float* samples, int numSamples) noexcept;
 

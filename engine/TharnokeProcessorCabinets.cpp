@@ -2,23 +2,41 @@
 
 // Impulse-response operations shared by the state restore, the preset manager and the cabinet panel.
 
+namespace
+{
+const juce::Identifier irPathIds[2] = { "irPath", "irPathB" };
+const char* modeIds[2] = { "cabMode", "cabMode2" };
+} // namespace
+
 juce::String TharnokeProcessor::getImpulseResponsePathForSaving (int slot) const
 {
-    return missingIrPath[clampSlot (slot)];
+    slot = clampSlot (slot);
+    if (cabinets[slot].hasLoadedImpulseResponse())
+        return cabinets[slot].getImpulseResponseFile().getFullPathName();
+    return missingIrPath[slot];
 }
 
 void TharnokeProcessor::restoreImpulseResponses (const juce::ValueTree& tree)
 {
-    const juce::Identifier ids[2] = { "irPath", "irPathB" };
     for (int slot = 0; slot < 2; ++slot)
     {
-        const auto path = tree.getProperty (ids[slot]).toString();
+        auto& engine = cabinets[slot];
+        const auto path = tree.getProperty (irPathIds[slot]).toString();
         missingIrPath[slot].clear();
+
         if (path.isEmpty())
+        {
+            engine.clearImpulseResponse();
+            continue;
+        }
+
+        if (engine.hasLoadedImpulseResponse() && engine.getImpulseResponseFile().getFullPathName() == path)
             continue;
 
-        const juce::File file (path);
-        if (! file.existsAsFile())
+        // Only absolute paths name a file: a relative text or a leading "~" would resolve against
+        // whatever the current folder or home happens to be.
+        const bool usable = juce::File::isAbsolutePath (path) && ! path.startsWithChar ('~');
+        if (! usable || ! juce::File (path).existsAsFile() || ! engine.loadImpulseResponse (juce::File (path)))
             missingIrPath[slot] = path;
     }
     syncCabinetSettings();
@@ -28,24 +46,46 @@ juce::String TharnokeProcessor::getImpulseResponseLabel (int slot) const
 {
     slot = clampSlot (slot);
     if (missingIrPath[slot].isNotEmpty())
-        return "NOT FOUND: " + juce::File (missingIrPath[slot]).getFileNameWithoutExtension();
-    return "NO IR LOADED";
+    {
+        // The text after the last separator, up to its last dot.
+        auto name = missingIrPath[slot].fromLastOccurrenceOf ("/", false, false);
+        if (name.containsChar ('.'))
+            name = name.upToLastOccurrenceOf (".", false, false);
+        return "NOT FOUND: " + name;
+    }
+    if (! cabinets[slot].hasLoadedImpulseResponse())
+        return "NO IR LOADED";
+    return cabinets[slot].getImpulseResponseName();
 }
 
-bool TharnokeProcessor::loadImpulseResponse (int, const juce::File&)
+bool TharnokeProcessor::loadImpulseResponse (int slot, const juce::File& file)
 {
-    return false;
+    slot = clampSlot (slot);
+    if (! cabinets[slot].loadImpulseResponse (file))
+        return false;
+
+    missingIrPath[slot].clear();
+    if (auto* p = parameters.getParameter (modeIds[slot]))
+        p->setValueNotifyingHost (1.0f);
+    syncCabinetSettings();
+    return true;
 }
 
 void TharnokeProcessor::clearImpulseResponse (int slot)
 {
     slot = clampSlot (slot);
+    cabinets[slot].clearImpulseResponse();
     missingIrPath[slot].clear();
-    if (auto* p = parameters.getParameter (slot == 0 ? "cabMode" : "cabMode2"))
+    if (auto* p = parameters.getParameter (modeIds[slot]))
         p->setValueNotifyingHost (0.0f);
     syncCabinetSettings();
 }
 
 void TharnokeProcessor::syncCabinetSettings()
 {
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        cabinets[slot].setSettings (getCabinetSettings (slot));
+        cabinets[slot].setIrMode (isOn (raw.slots[(size_t) slot].mode));
+    }
 }

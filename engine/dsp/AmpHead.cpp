@@ -1,0 +1,370 @@
+#include "engine/dsp/AmpHead.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double twoPi = 6.283185307179586;
+constexpr double butterworthQ = 0.7071;
+constexpr int controlStep = 32;
+
+// The drive normaliser maps this static level at the drive stage to referenceOutput after the curves.
+constexpr float referenceInput = 0.12f;
+constexpr float referenceOutput = 0.138f;
+
+constexpr float redesignThreshold = 1e-5f;
+
+// clang-format off
+constexpr AmpVoicing voicingTable[AmpHead::numVoicings] = {
+    // MODERN
+    { 150.0f, 300.0f, 2.0f, 900.0f, 5.0f, 0.7f, 3000.0f, 4.0f, 6.0f, 42.0f, 0.2f, 0, 1.8f,
+      6500.0f, 2600.0f, -2.0f, 1.2f, 80.0f, 500.0f, 1500.0f, 5000.0f, 120.0f, 0.0f, 6000.0f, 0.0f, 0.0f },
+    // AGGRESSIVE
+    { 220.0f, 400.0f, 0.0f, 1300.0f, 8.0f, 0.8f, 3500.0f, 6.0f, 12.0f, 48.0f, 0.3f, 1, 2.6f,
+      8000.0f, 2800.0f, 2.5f, 1.2f, 80.0f, 400.0f, 2000.0f, 5500.0f, 100.0f, -1.0f, 3000.0f, 1.5f, -1.0f },
+    // VINTAGE
+    { 70.0f, 180.0f, 3.0f, 700.0f, 3.0f, 0.6f, 2500.0f, -2.0f, 0.0f, 32.0f, 0.35f, 2, 1.3f,
+      3600.0f, 1000.0f, 0.0f, 1.0f, 70.0f, 300.0f, 1000.0f, 3500.0f, 140.0f, 1.5f, 5000.0f, -2.5f, 0.5f },
+};
+// clang-format on
+
+float softClip (float x) noexcept
+{
+    return x / std::sqrt (1.0f + x * x);
+}
+
+float hardClip (float x) noexcept
+{
+    // x / (1 + x^6)^(1/6), with the sixth root as the cube root of a square root (no pow per sample).
+    const float x2 = x * x;
+    return x / std::cbrt (std::sqrt (1.0f + x2 * x2 * x2));
+}
+
+float asymmetricClip (float x) noexcept
+{
+    if (x >= 0.0f)
+        return softClip (x);
+
+    const float scaled = 1.4f * x;
+    const float s2 = scaled * scaled;
+    return x / std::sqrt (std::sqrt (1.0f + s2 * s2));
+}
+
+// Tone knob 0..1 to dB: cubic around the centre, -12 / 0 / +12 dB at 0 / 0.5 / 1.
+double toneGainDb (float knob) noexcept
+{
+    const double m = 2.0 * (double) knob - 1.0;
+    return 3.0 * m * m * m + 9.0 * m;
+}
+
+double dcBlockerCoefficient (double cutoffHz, double rate) noexcept
+{
+    return std::exp (-twoPi * std::min (0.49 * rate, cutoffHz) / rate);
+}
+} // namespace
+
+AmpHead::AmpHead()
+{
+    compressor.setAmount (settings.comp);
+}
+
+AmpHead::~AmpHead() = default;
+
+const AmpVoicing& AmpHead::getVoicingRow (int index) noexcept
+{
+    return voicingTable[std::clamp (index, 0, numVoicings - 1)];
+}
+
+float AmpHead::firstStageCurve (int clipperType, float x) noexcept
+{
+    return clipperType == 2 ? asymmetricClip (x) : softClip (x);
+}
+
+float AmpHead::secondStageCurve (int clipperType, float x) noexcept
+{
+    return clipperType == 1 ? hardClip (x) : softClip (x);
+}
+
+AmpHead::DriveStage AmpHead::designDriveStage (const AmpVoicing& row, float offset, float drive) noexcept
+{
+    DriveStage stage;
+    const float gainDb = row.driveDbAtZero + (row.driveDbAtOne - row.driveDbAtZero) * drive;
+    stage.driveGain = std::pow (10.0f, gainDb / 20.0f);
+    stage.secondStageGain = (0.8f * drive + 0.6f) * row.secondStageFactor;
+
+    const float first = firstStageCurve (row.clipperType, referenceInput * stage.driveGain + row.bias);
+    const float second = secondStageCurve (row.clipperType, (first - offset) * stage.secondStageGain);
+    const float magnitude = std::abs (second);
+    stage.outputNormaliser = magnitude > 1e-6f ? referenceOutput / magnitude : 1.0f;
+    return stage;
+}
+
+void AmpHead::prepare (double newSampleRate, int blockSize)
+{
+    jassert (newSampleRate > 0.0);
+
+    sampleRate = newSampleRate;
+    const int stages = sampleRate <= 50000.0 ? 3 : (sampleRate <= 100000.0 ? 2 : 1);
+    oversamplingFactor = 1 << stages;
+    oversampledRate = sampleRate * oversamplingFactor;
+    maxBlockSize = std::max (1, blockSize);
+
+    using Oversampler = juce::dsp::Oversampling<float>;
+    oversampler = std::make_unique<Oversampler> (2, (size_t) stages, Oversampler::filterHalfBandPolyphaseIIR, true, false);
+    oversampler->initProcessing ((size_t) maxBlockSize);
+
+    cleanPath.assign ((size_t) maxBlockSize, 0.0f);
+    drivenPath.assign ((size_t) maxBlockSize, 0.0f);
+
+    compressor.prepare (sampleRate, 6.0f, 150.0f);
+
+    const int controlSteps = LinearSmoother::controlStepsFor (0.04, sampleRate);
+    for (auto* ramp : { &driveRamp, &lowRamp, &lowMidRamp, &highMidRamp, &trebleRamp })
+        ramp->setLength (controlSteps);
+
+    const int samples = LinearSmoother::samplesFor (0.03, sampleRate);
+    mixRamp.setLength (samples);
+    masterRamp.setLength (samples);
+
+    levelDecay = (float) std::exp (-1.0 / (0.15 * oversampledRate));
+
+    setVoicing (voicingIndex);
+    reset();
+}
+
+void AmpHead::reset() noexcept
+{
+    if (oversampler != nullptr)
+        oversampler->reset();
+
+    compressor.reset();
+
+    for (auto* section : { &cleanAllPass, &highPass1, &highPass2, &peak1, &peak2, &preShelf, &lowPass1, &lowPass2,
+                           &peak3, &bassShelf, &lowMidPeak, &highMidPeak, &trebleShelf, &postLowShelf, &postHighShelf })
+        section->reset();
+
+    inputBlocker.reset();
+    interStageBlocker.reset();
+    outputBlocker.reset();
+
+    driveRamp.reset (settings.drive);
+    lowRamp.reset (settings.low);
+    lowMidRamp.reset (settings.lowMid);
+    highMidRamp.reset (settings.highMid);
+    trebleRamp.reset (settings.treble);
+    mixRamp.reset (settings.mix);
+    masterRamp.reset (settings.master);
+
+    level = 0.0f;
+    appliedLow = appliedLowMid = appliedHighMid = appliedTreble = -1.0f;
+    appliedDrive = -1.0f;
+    driveCounter = 0;
+    toneCounter = 0;
+}
+
+void AmpHead::setVoicing (int index) noexcept
+{
+    voicingIndex = std::clamp (index, 0, numVoicings - 1);
+    voicing = voicingTable[voicingIndex];
+    const auto& v = voicing;
+
+    dcCoefficient = dcBlockerCoefficient (8.0, sampleRate);
+
+    makeHighPass (highPass1, oversampledRate, v.inputHighPassHz, butterworthQ);
+    makeHighPass (highPass2, oversampledRate, v.inputHighPassHz, butterworthQ);
+    // The clean path gets the phase turn of the driven path's high-pass pair.
+    makeAllPass (cleanAllPass, sampleRate, v.inputHighPassHz);
+    makePeak (peak1, oversampledRate, v.peak1Hz, 0.7, v.peak1Db);
+    makePeak (peak2, oversampledRate, v.peak2Hz, v.peak2Q, v.peak2Db);
+    makeHighShelf (preShelf, oversampledRate, v.preShelfHz, 0.7, v.preShelfDb);
+
+    interStageCoefficient = dcBlockerCoefficient (12.0, oversampledRate);
+
+    makeLowPass (lowPass1, oversampledRate, v.lowPassHz, 0.6);
+    makeLowPass (lowPass2, oversampledRate, std::min (2.5 * v.lowPassHz, 0.45 * oversampledRate), 0.5);
+    makePeak (peak3, oversampledRate, v.peak3Hz, v.peak3Q, v.peak3Db);
+
+    makeLowShelf (postLowShelf, sampleRate, v.postLowShelfHz, 0.7, v.postLowShelfDb);
+    makeHighShelf (postHighShelf, sampleRate, v.postHighShelfHz, 0.7, v.postHighShelfDb);
+
+    // Silence must come out of the first curve as zero once the offset is removed.
+    shaperOffset = firstStageCurve (v.clipperType, v.bias);
+
+    appliedLow = appliedLowMid = appliedHighMid = appliedTreble = -1.0f;
+    appliedDrive = -1.0f;
+    driveCounter = 0;
+    toneCounter = 0;
+}
+
+void AmpHead::setParameters (const AmpSettings& newSettings) noexcept
+{
+    settings = newSettings;
+    compressor.setAmount (std::clamp (settings.comp, 0.0f, 1.0f));
+    driveRamp.setTarget (settings.drive);
+    lowRamp.setTarget (settings.low);
+    lowMidRamp.setTarget (settings.lowMid);
+    highMidRamp.setTarget (settings.highMid);
+    trebleRamp.setTarget (settings.treble);
+    mixRamp.setTarget (settings.mix);
+    masterRamp.setTarget (settings.master);
+}
+
+void AmpHead::applyDrive (float drive) noexcept
+{
+    appliedDrive = drive;
+    driveStage = designDriveStage (voicing, shaperOffset, drive);
+}
+
+void AmpHead::designToneStack() noexcept
+{
+    makeLowShelf (bassShelf, sampleRate, voicing.bassHz, butterworthQ, toneGainDb (appliedLow));
+    makePeak (lowMidPeak, sampleRate, voicing.lowMidHz, 0.9, toneGainDb (appliedLowMid));
+    makePeak (highMidPeak, sampleRate, voicing.highMidHz, 0.9, toneGainDb (appliedHighMid));
+    makeHighShelf (trebleShelf, sampleRate, voicing.trebleHz, butterworthQ, toneGainDb (appliedTreble));
+}
+
+void AmpHead::process (const float* input, float* output, int numSamples) noexcept
+{
+    if (oversampler == nullptr)
+        return;
+
+    const int n = std::min (numSamples, maxBlockSize);
+    if (n <= 0)
+        return;
+
+    float* clean = cleanPath.data();
+    float* driven = drivenPath.data();
+
+    for (int i = 0; i < n; ++i)
+        clean[i] = (float) inputBlocker.process (input[i], dcCoefficient);
+
+    compressor.process (clean, n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        driven[i] = clean[i];
+        clean[i] = cleanAllPass.process (clean[i]);
+    }
+
+    // Both paths go through the oversampler so that they stay aligned in time.
+    float* channels[] = { clean, driven };
+    juce::dsp::AudioBlock<float> block (channels, 2, (size_t) n);
+    auto upsampled = oversampler->processSamplesUp (juce::dsp::AudioBlock<const float> (block));
+    runDrivenPath (upsampled.getChannelPointer (1), (int) upsampled.getNumSamples());
+    oversampler->processSamplesDown (block);
+
+    runToneAndOutput (output, n);
+}
+
+void AmpHead::runDrivenPath (float* samples, int numSamples) noexcept
+{
+    // Work on local copies so the filter states stay in registers; each control step is one
+    // chunk run stage by stage, which gives the same samples as running the chain per sample.
+    auto hp1 = highPass1, hp2 = highPass2, p1 = peak1, p2 = peak2, shelf = preShelf;
+    auto lp1 = lowPass1, lp2 = lowPass2, p3 = peak3;
+    auto blocker = interStageBlocker;
+    const int clipper = voicing.clipperType;
+    const float bias = voicing.bias;
+    float blockPeak = 0.0f;
+
+    for (int start = 0; start < numSamples;)
+    {
+        if (--driveCounter <= 0)
+        {
+            driveCounter = controlStep * oversamplingFactor;
+            const float drive = driveRamp.next();
+            if (std::abs (drive - appliedDrive) > redesignThreshold)
+                applyDrive (drive);
+        }
+
+        const int length = std::min (numSamples - start, driveCounter);
+        driveCounter -= length - 1;
+        float* const x = samples + start;
+        start += length;
+
+        for (int i = 0; i < length; ++i)
+            x[i] = shelf.process (p2.process (p1.process (hp2.process (hp1.process (x[i])))));
+
+        const float driveGain = driveStage.driveGain;
+        const float secondStageGain = driveStage.secondStageGain;
+
+        for (int i = 0; i < length; ++i)
+        {
+            const float v = firstStageCurve (clipper, x[i] * driveGain + bias);
+            const float w = (float) blocker.process (v - shaperOffset, interStageCoefficient);
+            const float t = secondStageCurve (clipper, w * secondStageGain);
+            blockPeak = std::max (blockPeak, std::abs (t));
+            x[i] = t;
+        }
+
+        const float normaliser = driveStage.outputNormaliser;
+
+        for (int i = 0; i < length; ++i)
+            x[i] = p3.process (lp2.process (lp1.process (x[i]))) * normaliser;
+    }
+
+    highPass1 = hp1;
+    highPass2 = hp2;
+    peak1 = p1;
+    peak2 = p2;
+    preShelf = shelf;
+    lowPass1 = lp1;
+    lowPass2 = lp2;
+    peak3 = p3;
+    interStageBlocker = blocker;
+
+    if (blockPeak > level)
+        level = blockPeak;
+    else
+        level *= std::pow (levelDecay, (float) numSamples);
+
+    driveLevel.store (std::isfinite (level) ? std::clamp (level, 0.0f, 1.0f) : 0.0f, std::memory_order_relaxed);
+}
+
+void AmpHead::runToneAndOutput (float* output, int numSamples) noexcept
+{
+    const float* clean = cleanPath.data();
+    const float* driven = drivenPath.data();
+    const float trim = std::pow (10.0f, voicing.outputTrimDb / 20.0f);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (--toneCounter <= 0)
+        {
+            toneCounter = controlStep;
+            const float low = lowRamp.next();
+            const float lowMid = lowMidRamp.next();
+            const float highMid = highMidRamp.next();
+            const float treble = trebleRamp.next();
+
+            if (std::abs (low - appliedLow) > redesignThreshold || std::abs (lowMid - appliedLowMid) > redesignThreshold
+                || std::abs (highMid - appliedHighMid) > redesignThreshold
+                || std::abs (treble - appliedTreble) > redesignThreshold)
+            {
+                appliedLow = low;
+                appliedLowMid = lowMid;
+                appliedHighMid = highMid;
+                appliedTreble = treble;
+                designToneStack();
+            }
+        }
+
+        const float mix = mixRamp.next();
+        float y = (1.0f - mix) * clean[i] + mix * driven[i];
+
+        y = bassShelf.process (y);
+        y = lowMidPeak.process (y);
+        y = highMidPeak.process (y);
+        y = trebleShelf.process (y);
+        y = postLowShelf.process (y);
+        y = postHighShelf.process (y);
+
+        const float master = masterRamp.next();
+        y = 4.0f * master * master * y * trim;
+
+        output[i] = (float) outputBlocker.process (y, dcCoefficient);
+    }
+}

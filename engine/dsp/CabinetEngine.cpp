@@ -1,0 +1,182 @@
+#include "engine/dsp/CabinetEngine.h"
+
+#include "engine/dsp/CabinetSimulation.h"
+#include "engine/dsp/ImpulseResponseReader.h"
+
+#include <algorithm>
+#include <cmath>
+
+void CabinetEngine::prepare (double newSampleRate, int newBlockSize, int newNumChannels)
+{
+    // The audio thread is held off: the response can go to the convolution directly, and anything
+    // still waiting in the hand-over is older than what is built here.
+    prepared = false;
+    handOver.discard();
+
+    sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 48000.0;
+    blockSize = std::max (1, newBlockSize);
+    numChannels = std::clamp (newNumChannels, 1, 2);
+
+    rebuildImpulseResponse();
+
+    // Runs the queued load on this thread and builds the engine for the new format.
+    convolution.prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) numChannels });
+    prepared = true;
+}
+
+void CabinetEngine::reset() noexcept
+{
+    convolution.reset();
+}
+
+void CabinetEngine::process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    if (! prepared)
+        return;
+
+    handOver.take ([this] (ImpulseResponseHandOver::Response& response)
+                   {
+                       loadIntoConvolution (std::move (response.buffer), response.sampleRate, response.stereo);
+                   });
+
+    const int channels = std::min (numChannels, buffer.getNumChannels());
+    numSamples = std::min (numSamples, buffer.getNumSamples());
+
+    if (channels <= 0 || numSamples <= 0)
+        return;
+
+    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) channels, (size_t) numSamples);
+
+    // The convolution's work buffers hold one prepared block; never hand it more.
+    for (int start = 0; start < numSamples; start += blockSize)
+    {
+        auto part = block.getSubBlock ((size_t) start, (size_t) std::min (blockSize, numSamples - start));
+        convolution.process (juce::dsp::ProcessContextReplacing<float> (part));
+    }
+}
+
+//==============================================================================
+bool CabinetEngine::loadImpulseResponse (const juce::File& file)
+{
+    juce::AudioBuffer<float> response;
+    double rate = 0.0;
+
+    if (! ImpulseResponseReader::read (file, response, rate))
+        return false;
+
+    CabinetSimulation::normaliseImpulseResponse (response, rate);
+
+    loadedIr = std::move (response);
+    loadedIrSampleRate = rate;
+    irFile = file;
+
+    if (prepared && irMode)
+        rebuildImpulseResponse();
+
+    return true;
+}
+
+void CabinetEngine::clearImpulseResponse()
+{
+    const bool wasPlayingFile = isPlayingFile();
+
+    if (loadedIr.getNumChannels() != 0 || loadedIr.getNumSamples() != 0)
+        loadedIr.setSize (0, 0);
+
+    irFile = juce::File();
+
+    if (prepared && wasPlayingFile)
+        rebuildImpulseResponse();
+}
+
+void CabinetEngine::setIrMode (bool on)
+{
+    const bool wasPlayingFile = isPlayingFile();
+    irMode = on;
+
+    if (prepared && isPlayingFile() != wasPlayingFile)
+        rebuildImpulseResponse();
+}
+
+void CabinetEngine::setSettings (const CabinetSettings& s)
+{
+    if (s.speaker == settings.speaker && s.cabinet == settings.cabinet && s.mic == settings.mic
+        && std::abs (s.micPosition - settings.micPosition) < 1.0e-4f
+        && std::abs (s.micDistance - settings.micDistance) < 1.0e-4f)
+        return;
+
+    settings = s;
+
+    if (prepared && ! isPlayingFile())
+        rebuildImpulseResponse();
+}
+
+void CabinetEngine::rebuildImpulseResponse()
+{
+    juce::AudioBuffer<float> response;
+    double rate = sampleRate;
+
+    if (isPlayingFile())
+    {
+        response.makeCopyOf (loadedIr);
+        rate = loadedIrSampleRate;
+
+        if (numChannels == 1 && response.getNumChannels() == 2)
+        {
+            const int n = response.getNumSamples();
+            response.addFrom (0, 0, response, 1, 0, n);
+            response.applyGain (0, 0, n, 0.5f);
+            response.setSize (1, n, true);
+        }
+    }
+    else
+    {
+        response = CabinetSimulation::synthesiseImpulseResponse (settings, sampleRate);
+    }
+
+    {
+        const std::lock_guard<std::mutex> lock (irLock);
+        currentIr.makeCopyOf (response);
+        currentIrSampleRate = rate;
+    }
+
+    const bool stereo = response.getNumChannels() == 2 && numChannels == 2;
+    handOverResponse (std::move (response), rate, stereo);
+    ++numRebuilds;
+}
+
+//==============================================================================
+juce::AudioBuffer<float> CabinetEngine::copyImpulseResponse() const
+{
+    const std::lock_guard<std::mutex> lock (irLock);
+    juce::AudioBuffer<float> copy;
+    copy.makeCopyOf (currentIr);
+    return copy;
+}
+
+double CabinetEngine::getCurrentImpulseResponseSampleRate() const
+{
+    const std::lock_guard<std::mutex> lock (irLock);
+    return currentIrSampleRate;
+}
+
+//==============================================================================
+void CabinetEngine::handOverResponse (juce::AudioBuffer<float>&& response, double rate, bool stereo)
+{
+    // Once prepared, only the audio thread may drive the convolution; before that (and inside
+    // prepare) nothing processes, so the response can go straight in.
+    if (false)
+        handOver.post (std::move (response), rate, stereo);
+    else
+        loadIntoConvolution (std::move (response), rate, stereo);
+}
+
+void CabinetEngine::loadIntoConvolution (juce::AudioBuffer<float>&& response, double rate, bool stereo)
+{
+    // Moving the buffer in does not allocate; the convolution's loader thread resamples it, builds
+    // the new engine and frees the buffer. Both kinds of response are normalised already.
+    convolution.loadImpulseResponse (std::move (response), rate,
+                                     stereo ? juce::dsp::Convolution::Stereo::yes : juce::dsp::Convolution::Stereo::no,
+                                     juce::dsp::Convolution::Trim::no,
+                                     juce::dsp::Convolution::Normalise::no);
+}

@@ -1,0 +1,147 @@
+#include "engine/dsp/CleanSub.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float compressorAttackMs = 12.0f;
+constexpr float compressorReleaseMs = 220.0f;
+constexpr double switchSeconds = 0.03;
+constexpr double crossoverSeconds = 0.05;
+constexpr double meterSeconds = 0.2;
+
+float decibelsToGain (float db) noexcept
+{
+    return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
+}
+
+// Written so that a NaN lands on the lower bound instead of reaching the designers.
+float clampCrossover (float hz) noexcept
+{
+    return hz > CleanSub::minCrossoverHz ? std::min (hz, CleanSub::maxCrossoverHz) : CleanSub::minCrossoverHz;
+}
+} // namespace
+
+void CleanSub::prepare (double newSampleRate) noexcept
+{
+    sampleRate = newSampleRate;
+    compressor.prepare (sampleRate, compressorAttackMs, compressorReleaseMs);
+    onRamp.setLength (LinearSmoother::samplesFor (switchSeconds, sampleRate));
+    levelRamp.setLength (LinearSmoother::samplesFor (switchSeconds, sampleRate));
+    crossoverRamp.setLength (LinearSmoother::controlStepsFor (crossoverSeconds, sampleRate));
+    meterDecay = (float) std::exp (-1.0 / (meterSeconds * sampleRate));
+    update();
+    reset();
+}
+
+void CleanSub::update() noexcept
+{
+    // The all-pass must follow a new sample rate even though its frequency stayed the same.
+    if (phaseAlignHz > 1.0f)
+        makeAllPass (phaseAlign, sampleRate, phaseAlignHz);
+}
+
+void CleanSub::clearFilters() noexcept
+{
+    crossover.reset();
+    phaseAlign.reset();
+}
+
+void CleanSub::reset() noexcept
+{
+    compressor.reset();
+    clearFilters();
+    onRamp.snap();
+    levelRamp.snap();
+    crossoverRamp.snap();
+    appliedCrossover = -1.0f;
+    meterState = 0.0f;
+    controlCounter = 0;
+}
+
+void CleanSub::setParameters (const SubSettings& settings) noexcept
+{
+    const float crossoverHz = clampCrossover (settings.crossoverHz);
+
+    // Coming on from fully off: start from clean filters on the current crossover, no sweep.
+    if (settings.enabled && ! isActive())
+    {
+        compressor.reset();
+        clearFilters();
+        crossoverRamp.reset (crossoverHz);
+        appliedCrossover = -1.0f;
+    }
+
+    onRamp.setTarget (settings.enabled ? 1.0f : 0.0f);
+
+    // A polarity flip ramps the signed gain through zero, so it never clicks.
+    const float gain = decibelsToGain (settings.levelDb);
+    levelRamp.setTarget (settings.phaseInverted ? -gain : gain);
+
+    crossoverRamp.setTarget (crossoverHz);
+    compressor.setAmount (std::clamp (settings.comp, 0.0f, 1.0f));
+}
+
+void CleanSub::setPhaseAlignFrequency (float hz) noexcept
+{
+    if (std::abs (hz - phaseAlignHz) < 0.01f)
+        return;
+
+    phaseAlignHz = hz;
+    update();
+}
+
+void CleanSub::process (const float* input, float* output, int numSamples) noexcept
+{
+    if (! isActive())
+    {
+        std::fill (output, output + numSamples, 0.0f);
+        meterLevel.store (0.0f, std::memory_order_relaxed);
+        return;
+    }
+
+    const bool alignPhase = phaseAlignHz > 1.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (controlCounter <= 0)
+        {
+            controlCounter = controlInterval;
+            const float hz = crossoverRamp.next();
+
+            if (std::abs (hz - appliedCrossover) > 0.01f)
+            {
+                appliedCrossover = hz;
+                crossover.setup (sampleRate, hz);
+            }
+        }
+        --controlCounter;
+
+        float x = input[i];
+        if (alignPhase)
+            x = phaseAlign.process (x);
+        output[i] = crossover.processLow (x);
+    }
+
+    compressor.process (output, numSamples);
+
+    float peak = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float level = levelRamp.next();
+        const float on = onRamp.next();
+        output[i] = level * on * output[i];
+        peak = std::max (peak, std::abs (output[i]));
+    }
+
+    if (peak > meterState)
+        meterState = peak;
+    else
+        meterState *= std::pow (meterDecay, (float) numSamples);
+
+    if (! std::isfinite (meterState))
+        meterState = 0.0f;
+
+    meterLevel.store (meterState, std::memory_order_relaxed);
+}

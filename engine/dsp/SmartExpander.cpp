@@ -1,0 +1,206 @@
+#include "engine/dsp/SmartExpander.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace
+{
+constexpr float levellerThreshold = 0.0316f; // -30 dBFS
+constexpr float levellerStrength = 0.75f;    // share of the excess level removed
+constexpr float detectorFloor = 1e-5f;
+constexpr float mixFloor = 1e-6f;
+constexpr float minRatio = 0.03f, maxRatio = 60.0f;
+constexpr double wobbleDepth = 0.07;
+constexpr double driftSeconds = 0.6;
+constexpr double butterworthQ = 0.7071;
+
+float dbToGain (float db) noexcept
+{
+    return std::pow (10.0f, db / 20.0f);
+}
+
+float onePoleCoefficient (double ms, double sampleRate) noexcept
+{
+    return (float) std::exp (-1.0 / (std::max (ms, 0.01) * 0.001 * sampleRate));
+}
+
+struct Voice
+{
+    double baseDelayMs, driftDepthMs;
+    double peakHz, peakQ, peakDb;
+    double shelfHz, shelfQ, shelfDb;
+    double lowPassHz;
+};
+
+// Two different takes: timing and colour set apart so they never sound like one chorused copy.
+constexpr Voice voices[2] = {
+    { 9.0, 0.35, 380.0, 0.9, -2.0, 2600.0, 0.7, 2.5, 11000.0 },
+    { 15.0, 0.45, 720.0, 0.8, 1.5, 3800.0, 0.7, -2.0, 7500.0 },
+};
+} // namespace
+
+void SmartExpander::prepare (double newSampleRate, int /*blockSize*/)
+{
+    assert (newSampleRate > 0.0);
+    sampleRate = newSampleRate;
+
+    for (int s = 0; s < 2; ++s)
+    {
+        auto& side = sides[s];
+        const auto& voice = voices[s];
+        side.delayLine.assign ((size_t) (8 + (int) (0.04 * sampleRate)), 0.0f);
+        side.baseDelayMs = voice.baseDelayMs;
+        side.driftDepthMs = voice.driftDepthMs;
+        makePeak (side.tone[0], sampleRate, voice.peakHz, voice.peakQ, voice.peakDb);
+        makeHighShelf (side.tone[1], sampleRate, voice.shelfHz, voice.shelfQ, voice.shelfDb);
+        makeLowPass (side.tone[2], sampleRate, voice.lowPassHz, butterworthQ);
+    }
+
+    // Fourth-order Butterworth high-pass keeps the DI's lows out of the sides.
+    makeHighPass (diHighPass[0], sampleRate, 140.0, 0.5412);
+    makeHighPass (diHighPass[1], sampleRate, 140.0, 1.3066);
+    makeHighPass (mixDetectorHighPass, sampleRate, 200.0, butterworthQ);
+    makeHighPass (diDetectorHighPass, sampleRate, 200.0, butterworthQ);
+
+    levellerAttack = onePoleCoefficient (6.0, sampleRate);
+    levellerRelease = onePoleCoefficient (150.0, sampleRate);
+    detectorCoefficient = onePoleCoefficient (350.0, sampleRate);
+    ratioCoefficient = onePoleCoefficient (250.0, sampleRate);
+    onRamp.setLength (LinearSmoother::samplesFor (0.05, sampleRate));
+
+    reset();
+}
+
+void SmartExpander::reset() noexcept
+{
+    for (auto& side : sides)
+    {
+        std::fill (side.delayLine.begin(), side.delayLine.end(), 0.0f);
+        side.writeIndex = 0;
+        side.drift = side.driftTarget = 0.0;
+        side.wobble = side.wobbleTarget = 0.0;
+        side.countdown = 0;
+        for (auto& section : side.tone)
+            section.reset();
+    }
+
+    onRamp.snap();
+    diHighPass[0].reset();
+    diHighPass[1].reset();
+    mixDetectorHighPass.reset();
+    diDetectorHighPass.reset();
+    levellerEnvelope = 0.0f;
+    mixEnvelope = diEnvelope = 0.0f;
+    ratio = 1.0f;
+}
+
+void SmartExpander::setParameters (bool on, float amount) noexcept
+{
+    const float a = std::clamp (amount, 0.0f, 1.0f);
+    levelDb = 18.0f * a - 18.0f;
+    onRamp.setTarget (on && a > 0.0f ? 1.0f : 0.0f);
+}
+
+float SmartExpander::levelDi (float di) noexcept
+{
+    const float g = diHighPass[1].process (diHighPass[0].process (di));
+    const float magnitude = std::abs (g);
+
+    const float k = levellerEnvelope < magnitude ? levellerAttack : levellerRelease;
+    levellerEnvelope = magnitude + (levellerEnvelope - magnitude) * k;
+
+    // Above -30 dBFS the level is pulled three quarters of the way down to it.
+    levellerGain = levellerEnvelope > levellerThreshold
+                       ? std::pow (levellerThreshold / levellerEnvelope, levellerStrength)
+                       : 1.0f;
+    return g * levellerGain;
+}
+
+float SmartExpander::updateLoudnessRatio (float di, float mix) noexcept
+{
+    const float hm = std::abs (mixDetectorHighPass.process (mix));
+    const float hd = std::abs (diDetectorHighPass.process (di));
+    mixEnvelope = hm + (mixEnvelope - hm) * detectorCoefficient;
+    diEnvelope = hd + (diEnvelope - hd) * detectorCoefficient;
+
+    // With no DI to compare against, the ratio holds what it last knew.
+    if (diEnvelope > detectorFloor && mixEnvelope > mixFloor)
+    {
+        const float u = std::clamp (mixEnvelope / diEnvelope, minRatio, maxRatio);
+        ratio = u + (ratio - u) * ratioCoefficient;
+    }
+    return ratio;
+}
+
+float SmartExpander::runSide (SmartExpanderSide& side, float input, double driftFollow) noexcept
+{
+    side.delayLine[(size_t) side.writeIndex] = input;
+
+    if (--side.countdown < 1)
+    {
+        const double u1 = random.nextUnit();
+        const double u2 = random.nextUnit();
+        const double u3 = random.nextUnit();
+        side.driftTarget = (2.0 * u1 - 1.0) * side.driftDepthMs;
+        side.wobbleTarget = (2.0 * u2 - 1.0) * wobbleDepth;
+        side.countdown = (int) ((u3 + 0.5) * sampleRate); // next targets in 0.5 .. 1.5 s
+    }
+
+    side.drift += (side.driftTarget - side.drift) * driftFollow;
+    side.wobble += (side.wobbleTarget - side.wobble) * driftFollow;
+
+    float y = side.readCubic ((side.drift + side.baseDelayMs) * sampleRate / 1000.0);
+    for (auto& section : side.tone)
+        y = section.process (y);
+
+    if (++side.writeIndex >= (int) side.delayLine.size())
+        side.writeIndex = 0;
+
+    return (float) ((1.0 + side.wobble) * y);
+}
+
+void SmartExpander::writeDelayLines (float input) noexcept
+{
+    for (auto& side : sides)
+    {
+        side.delayLine[(size_t) side.writeIndex] = input;
+        if (++side.writeIndex >= (int) side.delayLine.size())
+            side.writeIndex = 0;
+    }
+}
+
+void SmartExpander::process (const float* di, float* left, float* right, int numSamples) noexcept
+{
+    if (sides[0].delayLine.empty())
+        return; // not prepared
+
+    const float levelLin = levelDb <= -100.0f ? 0.0f : dbToGain (levelDb);
+    const double driftFollow = 1.0 - std::exp (-1.0 / (driftSeconds * sampleRate));
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float v = levelDi (di[i]);
+        updateLoudnessRatio (di[i] * levellerGain, 0.5f * (left[i] + right[i]));
+        takeGain = levelLin * onRamp.next() * ratio;
+
+        const float takeLeft = runSide (sides[0], v, driftFollow);
+        const float takeRight = runSide (sides[1], v, driftFollow);
+        left[i] += takeLeft * takeGain;
+        right[i] += takeRight * takeGain;
+    }
+}
+
+void SmartExpander::feedDelayLines (const float* di, const float* left, const float* right, int numSamples) noexcept
+{
+    if (sides[0].delayLine.empty())
+        return; // not prepared
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float v = levelDi (di[i]);
+        const float mix = right != nullptr ? 0.5f * (left[i] + right[i]) : left[i];
+        updateLoudnessRatio (di[i] * levellerGain, mix);
+        writeDelayLines (v);
+    }
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "engine/dsp/BiquadSection.h"
+#include "engine/dsp/LinearSmoother.h"
+#include "engine/dsp/LinkwitzRileyCrossover.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <memory>
+
+namespace juce::dsp
+{
+template <typename SampleType>
+class Oversampling;
+}
+
+/** The saturator's settings, built by the processor from its parameters. */
+struct SaturationSettings
+{
+    bool enabled = false;
+    int type = 0; // 0 TUBE, 1 TAPE, 2 FUZZ
+    float lowDrive = 0.1f, midDrive = 0.35f, highDrive = 0.25f;  // 0..1
+    float lowMix = 0.5f, midMix = 0.6f, highMix = 0.45f;         // 0..1, share of the saturated band
+    float lowCrossover = 300.0f;                                 // Hz, low/mid split
+    float highCrossover = 1500.0f;                               // Hz, mid/high split
+    float outputDb = 0.0f;
+};
+
+/** Splits the mono signal, oversampled, into three Linkwitz-Riley bands, saturates and blends each
+    band with its own drive and mix, and fades the sum in and out against the dry signal. */
+class TriBandSaturator
+{
+public:
+    TriBandSaturator();
+    ~TriBandSaturator();
+
+    /** Message thread, audio callback held off: allocates for a rate and a maximum block. */
+    void prepare (double sampleRate, int blockSize);
+
+    /** Clears all signal state and snaps every ramp to its target; bandLevel is left alone. */
+    void reset() noexcept;
+
+    void setParameters (const SaturationSettings& settings) noexcept;
+
+    /** In place on one mono block. Returns at once while the unit rests fully off or before
+        prepare; samples beyond the prepared block size pass unchanged. */
+    void process (float* samples, int numSamples) noexcept;
+
+    /** The saturation curve: 0 TUBE (also any unknown type), 1 TAPE, 2 FUZZ. */
+    static float shape (int type, float x) noexcept;
+
+    /** Peak levels of the low, mid and high band after their mix, with a 150 ms decay; read by
+        the interface once per frame. */
+    float bandLevel[3] = { 0.0f, 0.0f, 0.0f };
+
+private:
+    struct DcBlocker
+    {
+        double coefficient = 0.0, previousInput = 0.0, previousOutput = 0.0;
+    };
+
+    struct Band
+    {
+        LinearSmoother drive, mix;
+        DcBlocker dcBlocker;
+        float lastDrive = -1.0f;
+        float driveGain = 1.0f;
+        float normaliser = 1.0f;
+        float level = 0.0f;
+    };
+
+    bool isFullyOff() const noexcept { return onRamp.current <= 0.0f && onRamp.target <= 0.0f; }
+    void controlUpdate() noexcept;
+    void updateDrive (int bandIndex) noexcept;
+
+    template <int type>
+    void processOversampled (float* data, int numOversampled) noexcept;
+
+    double sampleRate = 48000.0;
+    double oversampledRate = 192000.0;
+    int blockSize = 512;
+    int oversamplingFactor = 4;
+
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    juce::AudioBuffer<float> wetBuffer, dryBuffer;
+
+    LinkwitzRileyCrossover lowMidSplit, midHighSplit;
+    BiquadSection lowAllPass;
+
+    int curveType = 0;
+
+    Band bands[3];
+    LinearSmoother lowCrossover, highCrossover, outputGain, onRamp;
+    float lastLowCrossover = -1.0f, lastHighCrossover = -1.0f;
+
+    float levelDecay = 0.0f;
+    int controlCounter = 0;
+};

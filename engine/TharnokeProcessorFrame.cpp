@@ -109,8 +109,8 @@ void TharnokeProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     if (bypassOn && bypassMix >= 1.0f)
     {
-        if (tunerOn.load() && numIn >= 1)
-            feedTuner (buffer.getReadPointer (0), n);
+        // The tuner sees the switch on every block, so a switch-on here also drops what it queued before.
+        feedTuner (numIn >= 1 ? buffer.getReadPointer (0) : nullptr, n);
 
         if (numIn == 0)
             buffer.clear();

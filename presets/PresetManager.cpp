@@ -59,7 +59,8 @@ float presetTarget (const juce::RangedAudioParameter& parameter, const juce::Val
 } // namespace
 
 //==============================================================================
-PresetManager::PresetManager (TharnokeProcessor& owner) : processor (owner)
+PresetManager::PresetManager (TharnokeProcessor& owner)
+    : processor (owner)
 {
     rescan();
 

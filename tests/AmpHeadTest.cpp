@@ -128,7 +128,8 @@ TEST (AmpHeadTone, CentredKnobsLeaveTheVoicingShelvesAndTrim)
 
         for (const double frequency : { 200.0, 1000.0, 8000.0 })
         {
-            const double expected = row.outputTrimDb + designedDb (lowShelf, frequency) + designedDb (highShelf, frequency);
+            const double expected =
+                row.outputTrimDb + designedDb (lowShelf, frequency) + designedDb (highShelf, frequency);
             EXPECT_NEAR (measuredGainDb (voicing, cleanSettings(), frequency), expected, 0.03)
                 << "voicing " << voicing << " at " << frequency << " Hz";
         }

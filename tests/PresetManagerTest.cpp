@@ -2,7 +2,11 @@
 
 #include "presets/PresetFile.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
 #include <functional>
+#include <memory>
 
 namespace
 {
@@ -14,6 +18,22 @@ struct CountingListener : juce::AudioProcessorParameter::Listener
     std::vector<int> changed;
     int gestures = 0;
 };
+
+/** A short decaying impulse, enough for a cabinet slot to accept. */
+void writeImpulseResponse (const juce::File& file)
+{
+    juce::AudioBuffer<float> response (1, 2048);
+    for (int i = 0; i < response.getNumSamples(); ++i)
+        response.setSample (0, i, std::exp (-0.01f * (float) i) * (i % 2 == 0 ? 1.0f : -0.5f));
+
+    file.deleteFile();
+    std::unique_ptr<juce::OutputStream> stream (new juce::FileOutputStream (file));
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        juce::WavAudioFormat().createWriterFor (stream.get(), 48000.0, 1, 24, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (response, 0, response.getNumSamples()));
+}
 } // namespace
 
 class PresetManagerTest : public PresetFixture
@@ -150,13 +170,18 @@ TEST_F (PresetManagerTest, FactoryPresetSetsEveryParameterAndClearsBothImpulseRe
 {
     auto& m = manager();
 
-    // A user preset naming two missing impulse responses marks both slots.
-    writeFile (presetFolder().getChildFile ("Cabs.tnpreset"),
-               "<THARNOKESTATE irPath=\"/nowhere/Cab A.wav\" irPathB=\"/nowhere/Cab B.wav\"/>");
-    m.rescan();
-    m.loadPreset (indexOf ("Cabs"));
-    EXPECT_EQ (processor->getImpulseResponseLabel (0), "NOT FOUND: Cab A");
-    EXPECT_EQ (processor->getImpulseResponseLabel (1), "NOT FOUND: Cab B");
+    const auto cabA = home.getFolder().getChildFile ("Cab A.wav");
+    const auto cabB = home.getFolder().getChildFile ("Cab B.wav");
+    writeImpulseResponse (cabA);
+    writeImpulseResponse (cabB);
+    ASSERT_TRUE (processor->loadImpulseResponse (0, cabA));
+    ASSERT_TRUE (processor->loadImpulseResponse (1, cabB));
+
+    // A user preset remembers both files by their full paths and brings them back.
+    ASSERT_TRUE (m.savePreset ("With IR"));
+    const auto& saved = m.entries[(size_t) m.currentIndex].state;
+    EXPECT_EQ (saved["irPath"].toString(), cabA.getFullPathName());
+    EXPECT_EQ (saved["irPathB"].toString(), cabB.getFullPathName());
 
     // Every parameter away from its default, then a factory preset.
     for (auto* p : processor->getParameters())
@@ -172,6 +197,8 @@ TEST_F (PresetManagerTest, FactoryPresetSetsEveryParameterAndClearsBothImpulseRe
     EXPECT_EQ (processor->getImpulseResponseLabel (0), "NO IR LOADED");
     EXPECT_EQ (processor->getImpulseResponseLabel (1), "NO IR LOADED");
     EXPECT_FLOAT_EQ (get ("gateThresh"), -50.0f);
+    EXPECT_EQ (get ("cabMode"), 0.0f);
+    EXPECT_EQ (get ("cabMode2"), 0.0f);
 
     const auto& state = m.entries[(size_t) gatedFuzz].state;
     for (auto* p : processor->getParameters())
@@ -190,6 +217,11 @@ TEST_F (PresetManagerTest, FactoryPresetSetsEveryParameterAndClearsBothImpulseRe
             << id;
     }
     EXPECT_FALSE (m.isModified());
+
+    m.loadPreset (indexOf ("With IR"));
+    EXPECT_EQ (processor->getImpulseResponseLabel (0), "Cab A");
+    EXPECT_EQ (processor->getImpulseResponseLabel (1), "Cab B");
+    EXPECT_EQ (get ("cabMode"), 1.0f);
 }
 
 TEST_F (PresetManagerTest, SaveRefusesFactoryNamesAndOverwritesUserPresets)

@@ -86,6 +86,7 @@ TEST_F (UserPresetFile, HostileNamesLandInsideTheFolderOrAreRefused)
         juce::String fileStem; // empty: the save is refused
     };
 
+    const auto sixtyDigits = juce::String::repeatedString ("0123456789", 6);
     const std::vector<Case> cases {
         { "~x", "~x" },
         { "~", "~" },
@@ -101,7 +102,7 @@ TEST_F (UserPresetFile, HostileNamesLandInsideTheFolderOrAreRefused)
         { "a,b#c;d", "abcd" },
         { "tab\tin\x01side\x7f", "tab\tin\x01side\x7f" },
         { juce::String::repeatedString ("y", 200), juce::String::repeatedString ("y", 48) },
-        { juce::String::repeatedString ("0123456789", 6), juce::String::repeatedString ("0123456789", 6).substring (0, 48) },
+        { sixtyDigits, sixtyDigits.substring (0, 48) },
         { "\t\r\n ", {} },
         { "/\\:*?", {} },
     };

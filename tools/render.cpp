@@ -64,7 +64,7 @@ int main (int argc, char** argv)
         return fail ("cannot read " + inFile.getFullPathName());
 
     const auto sampleRate = reader->sampleRate;
-    const auto length = (int) juce::jmin<juce::int64> (reader->lengthInSamples, 1 << 28);
+    const auto length = (int) std::min<juce::int64> (reader->lengthInSamples, (juce::int64) 1 << 28);
     const int inputs = juce::jlimit (1, 2, (int) reader->numChannels);
 
     juce::AudioBuffer<float> audio (2, length);

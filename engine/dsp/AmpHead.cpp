@@ -5,6 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define THARNOKE_AMP_SSE 1
+#else
+ #define THARNOKE_AMP_SSE 0
+#endif
+
 namespace
 {
 constexpr double twoPi = 6.283185307179586;
@@ -51,6 +58,85 @@ float asymmetricClip (float x) noexcept
     const float scaled = 1.4f * x;
     const float s2 = scaled * scaled;
     return x / std::sqrt (std::sqrt (1.0f + s2 * s2));
+}
+
+#if THARNOKE_AMP_SSE
+// Four-lane versions of the curves: the same IEEE operations in the same order as the scalar
+// ones, so they give identical samples; sqrt and division are exactly rounded in both.
+__m128 softClip4 (__m128 x) noexcept
+{
+    return _mm_div_ps (x, _mm_sqrt_ps (_mm_add_ps (_mm_set1_ps (1.0f), _mm_mul_ps (x, x))));
+}
+
+__m128 hardClip4 (__m128 x) noexcept
+{
+    const __m128 x2 = _mm_mul_ps (x, x);
+    alignas (16) float root[4];
+    _mm_store_ps (root, _mm_sqrt_ps (_mm_add_ps (_mm_set1_ps (1.0f), _mm_mul_ps (_mm_mul_ps (x2, x2), x2))));
+    for (auto& r : root)
+        r = std::cbrt (r);
+    return _mm_div_ps (x, _mm_load_ps (root));
+}
+
+__m128 asymmetricClip4 (__m128 x) noexcept
+{
+    const __m128 scaled = _mm_mul_ps (_mm_set1_ps (1.4f), x);
+    const __m128 s2 = _mm_mul_ps (scaled, scaled);
+    const __m128 root = _mm_sqrt_ps (_mm_sqrt_ps (_mm_add_ps (_mm_set1_ps (1.0f), _mm_mul_ps (s2, s2))));
+    const __m128 negative = _mm_div_ps (x, root);
+    const __m128 isPositive = _mm_cmpge_ps (x, _mm_setzero_ps());
+    return _mm_or_ps (_mm_and_ps (isPositive, softClip4 (x)), _mm_andnot_ps (isPositive, negative));
+}
+#endif
+
+/** x = first-stage curve (x * gain + bias) over a run of samples. */
+void firstStageRun (float* x, int n, int clipperType, float gain, float bias) noexcept
+{
+    int i = 0;
+#if THARNOKE_AMP_SSE
+    const __m128 g = _mm_set1_ps (gain);
+    const __m128 b = _mm_set1_ps (bias);
+
+    if (clipperType == 2)
+        for (; i + 4 <= n; i += 4)
+            _mm_storeu_ps (x + i, asymmetricClip4 (_mm_add_ps (_mm_mul_ps (_mm_loadu_ps (x + i), g), b)));
+    else
+        for (; i + 4 <= n; i += 4)
+            _mm_storeu_ps (x + i, softClip4 (_mm_add_ps (_mm_mul_ps (_mm_loadu_ps (x + i), g), b)));
+#endif
+    for (; i < n; ++i)
+        x[i] = AmpHead::firstStageCurve (clipperType, x[i] * gain + bias);
+}
+
+/** x = second-stage curve (x * gain) over a run of samples; returns the largest |x| written. */
+float secondStageRun (float* x, int n, int clipperType, float gain) noexcept
+{
+    int i = 0;
+    float peak = 0.0f;
+#if THARNOKE_AMP_SSE
+    const __m128 g = _mm_set1_ps (gain);
+    const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    __m128 peak4 = _mm_setzero_ps();
+
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m128 u = _mm_mul_ps (_mm_loadu_ps (x + i), g);
+        const __m128 t = clipperType == 1 ? hardClip4 (u) : softClip4 (u);
+        _mm_storeu_ps (x + i, t);
+        peak4 = _mm_max_ps (_mm_and_ps (t, absMask), peak4); // a NaN lane keeps the old peak
+    }
+
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, peak4);
+    for (const float lane : lanes)
+        peak = std::max (peak, lane);
+#endif
+    for (; i < n; ++i)
+    {
+        x[i] = AmpHead::secondStageCurve (clipperType, x[i] * gain);
+        peak = std::max (peak, std::abs (x[i]));
+    }
+    return peak;
 }
 
 // Tone knob 0..1 to dB: cubic around the centre, -12 / 0 / +12 dB at 0 / 0.5 / 1.
@@ -113,7 +199,8 @@ void AmpHead::prepare (double newSampleRate, int blockSize)
     maxBlockSize = std::max (1, blockSize);
 
     using Oversampler = juce::dsp::Oversampling<float>;
-    oversampler = std::make_unique<Oversampler> (2, (size_t) stages, Oversampler::filterHalfBandPolyphaseIIR, true, false);
+    oversampler = std::make_unique<Oversampler> (2, (size_t) stages, Oversampler::filterHalfBandPolyphaseIIR,
+                                                 true, false);
     oversampler->initProcessing ((size_t) maxBlockSize);
 
     cleanPath.assign ((size_t) maxBlockSize, 0.0f);
@@ -291,14 +378,12 @@ void AmpHead::runDrivenPath (float* samples, int numSamples) noexcept
         const float driveGain = driveStage.driveGain;
         const float secondStageGain = driveStage.secondStageGain;
 
+        firstStageRun (x, length, clipper, driveGain, bias);
+
         for (int i = 0; i < length; ++i)
-        {
-            const float v = firstStageCurve (clipper, x[i] * driveGain + bias);
-            const float w = (float) blocker.process (v - shaperOffset, interStageCoefficient);
-            const float t = secondStageCurve (clipper, w * secondStageGain);
-            blockPeak = std::max (blockPeak, std::abs (t));
-            x[i] = t;
-        }
+            x[i] = (float) blocker.process (x[i] - shaperOffset, interStageCoefficient);
+
+        blockPeak = std::max (blockPeak, secondStageRun (x, length, clipper, secondStageGain));
 
         const float normaliser = driveStage.outputNormaliser;
 
@@ -340,7 +425,8 @@ void AmpHead::runToneAndOutput (float* output, int numSamples) noexcept
             const float highMid = highMidRamp.next();
             const float treble = trebleRamp.next();
 
-            if (std::abs (low - appliedLow) > redesignThreshold || std::abs (lowMid - appliedLowMid) > redesignThreshold
+            if (std::abs (low - appliedLow) > redesignThreshold
+                || std::abs (lowMid - appliedLowMid) > redesignThreshold
                 || std::abs (highMid - appliedHighMid) > redesignThreshold
                 || std::abs (treble - appliedTreble) > redesignThreshold)
             {

@@ -165,7 +165,7 @@ void CabinetEngine::handOverResponse (juce::AudioBuffer<float>&& response, doubl
 {
     // Once prepared, only the audio thread may drive the convolution; before that (and inside
     // prepare) nothing processes, so the response can go straight in.
-    if (false)
+    if (prepared)
         handOver.post (std::move (response), rate, stereo);
     else
         loadIntoConvolution (std::move (response), rate, stereo);

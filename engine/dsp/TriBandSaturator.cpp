@@ -7,7 +7,6 @@
 
 namespace
 {
-constexpr int controlStep = 32;
 constexpr double twoPi = 6.283185307179586;
 
 // Per band: drive range in dB and the level at which the normaliser matches in and out.
@@ -214,51 +213,22 @@ void TriBandSaturator::controlUpdate() noexcept
 template <int type>
 void TriBandSaturator::processOversampled (float* data, int numOversampled) noexcept
 {
-    const float zero = curve<type> (0.0f);
     float peak[3] = { 0.0f, 0.0f, 0.0f };
+    const int period = controlStep * oversamplingFactor;
 
-    for (int i = 0; i < numOversampled; ++i)
+    // Cut the block at the control steps, so the per-sample loop runs free of control work.
+    for (int i = 0; i < numOversampled;)
     {
         if (--controlCounter <= 0)
         {
-            controlCounter = controlStep * oversamplingFactor;
+            controlCounter = period;
             controlUpdate();
         }
 
-        const float x = data[i];
-
-        // The all-pass gives the low band the phase turn of the mid/high split, so the bands sum flat.
-        const float rest = lowMidSplit.processHigh (x);
-        float split[3];
-        split[0] = lowAllPass.process (lowMidSplit.processLow (x));
-        split[1] = midHighSplit.processLow (rest);
-        split[2] = midHighSplit.processHigh (rest);
-
-        for (int b = 0; b < 3; ++b)
-        {
-            auto& band = bands[b];
-            auto& dc = band.dcBlocker;
-            const float m = band.mix.next();
-
-            if (m > 0.0f)
-            {
-                const double s = (curve<type> (split[b] * band.driveGain) - zero) * band.normaliser;
-                const double y = dc.coefficient * (s - dc.previousInput + dc.previousOutput);
-                dc.previousInput = s;
-                dc.previousOutput = y;
-                split[b] = (float) (split[b] + m * (y - split[b]));
-            }
-            else
-            {
-                // Mix at zero: skip the curve, let the blocker's output decay.
-                dc.previousOutput = dc.coefficient * (dc.previousOutput - dc.previousInput);
-                dc.previousInput = 0.0;
-            }
-
-            peak[b] = std::max (peak[b], std::abs (split[b]));
-        }
-
-        data[i] = split[0] + split[1] + split[2];
+        const int length = std::min (controlCounter, numOversampled - i);
+        controlCounter -= length - 1;
+        processSegment<type> (data + i, length, peak);
+        i += length;
     }
 
     const float blockDecay = (float) std::pow ((double) levelDecay, (double) numOversampled);
@@ -269,6 +239,91 @@ void TriBandSaturator::processOversampled (float* data, int numOversampled) noex
         band.level = peak[b] > band.level ? peak[b] : band.level * blockDecay;
         bandLevel[b] = std::isfinite (band.level) ? band.level : 0.0f;
     }
+}
+
+template <int type>
+void TriBandSaturator::processSegment (float* data, int length, float* peak) noexcept
+{
+    // Two passes over the segment: the crossover sections first, then each band's curve, blocker
+    // and mix. Short independent loops over local copies overlap far better in the CPU than one
+    // long per-sample chain through nine sections and three curves.
+    float split[3][maxSegment];
+
+    {
+        auto lowMid = lowMidSplit;
+        auto midHigh = midHighSplit;
+        auto allPass = lowAllPass;
+
+        for (int i = 0; i < length; ++i)
+        {
+            const float x = data[i];
+
+            // The all-pass gives the low band the phase turn of the mid/high split, so the bands sum flat.
+            const float rest = lowMid.processHigh (x);
+            split[0][i] = allPass.process (lowMid.processLow (x));
+            split[1][i] = midHigh.processLow (rest);
+            split[2][i] = midHigh.processHigh (rest);
+        }
+
+        lowMidSplit = lowMid;
+        midHighSplit = midHigh;
+        lowAllPass = allPass;
+    }
+
+    const float zero = curve<type> (0.0f);
+
+    for (int b = 0; b < 3; ++b)
+    {
+        auto& band = bands[b];
+        float* y = split[b];
+        auto mix = band.mix;
+        auto dc = band.dcBlocker;
+        float bandPeak = peak[b];
+
+        if (mix.countdown == 0 && mix.current <= 0.0f)
+        {
+            // Mix resting at zero: the band passes clean and the blocker's output decays.
+            for (int i = 0; i < length; ++i)
+            {
+                dc.previousOutput = dc.coefficient * (dc.previousOutput - dc.previousInput);
+                dc.previousInput = 0.0;
+                bandPeak = std::max (bandPeak, std::abs (y[i]));
+            }
+        }
+        else
+        {
+            const float gain = band.driveGain;
+            const float normaliser = band.normaliser;
+
+            for (int i = 0; i < length; ++i)
+            {
+                const float m = mix.next();
+
+                if (m > 0.0f)
+                {
+                    const double s = (curve<type> (y[i] * gain) - zero) * normaliser;
+                    const double out = dc.coefficient * (s - dc.previousInput + dc.previousOutput);
+                    dc.previousInput = s;
+                    dc.previousOutput = out;
+                    y[i] = (float) (y[i] + m * (out - y[i]));
+                }
+                else
+                {
+                    dc.previousOutput = dc.coefficient * (dc.previousOutput - dc.previousInput);
+                    dc.previousInput = 0.0;
+                }
+
+                bandPeak = std::max (bandPeak, std::abs (y[i]));
+            }
+        }
+
+        band.mix = mix;
+        band.dcBlocker = dc;
+        peak[b] = bandPeak;
+    }
+
+    for (int i = 0; i < length; ++i)
+        data[i] = split[0][i] + split[1][i] + split[2][i];
 }
 
 void TriBandSaturator::process (float* samples, int numSamples) noexcept

@@ -69,12 +69,19 @@ private:
         float level = 0.0f;
     };
 
+    static constexpr int controlStep = 32;
+    static constexpr int maxOversampling = 8;
+    static constexpr int maxSegment = controlStep * maxOversampling;
+
     bool isFullyOff() const noexcept { return onRamp.current <= 0.0f && onRamp.target <= 0.0f; }
     void controlUpdate() noexcept;
     void updateDrive (int bandIndex) noexcept;
 
     template <int type>
     void processOversampled (float* data, int numOversampled) noexcept;
+
+    template <int type>
+    void processSegment (float* data, int length, float* peak) noexcept;
 
     double sampleRate = 48000.0;
     double oversampledRate = 192000.0;

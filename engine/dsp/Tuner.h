@@ -50,8 +50,8 @@ public:
         current reading. */
     TunerReading readPitch();
 
-    /** Pitch of the last numSamples of a signal at sampleRate in Hz, or 0 when none is found.
-        Reads samples[0 .. numSamples - 1] only. */
+    /** Fundamental of samples[0 .. numSamples - 1] at sampleRate, in Hz, or 0 when none is found.
+        Reads nothing outside that range. */
     static float estimatePitch (const float* samples, int numSamples, double sampleRate);
 
 private:

@@ -1,8 +1,11 @@
-// Whole-processor cost as a percentage of one core: time per block over the block's duration.
+// Whole-processor cost as a percentage of one core (core_pct): time per block over the block's duration.
+// Init is the factory start sound; AllOn switches every unit on, with two-second stereo responses in both
+// cabinet slots.
 
 #include "engine/TharnokeProcessor.h"
 
 #include <benchmark/benchmark.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 
@@ -17,35 +20,62 @@ void runProcessor (benchmark::State& state, double sampleRate, const std::functi
     processor.setPlayConfigDetails (2, 2, sampleRate, block);
     processor.prepareToPlay (sampleRate, block);
 
-    juce::AudioBuffer<float> input (2, block);
+    // One second of a low E, replayed block by block, so the input is fresh without pausing the timer.
+    const int period = (int) sampleRate;
+    juce::AudioBuffer<float> input (2, period + block);
+    for (int i = 0; i < input.getNumSamples(); ++i)
+    {
+        const auto v = 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * 41.2 * i / sampleRate);
+        input.setSample (0, i, v);
+        input.setSample (1, i, v);
+    }
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
-    double phase = 0.0;
 
     // Let ramps and fades settle before measuring.
     for (int i = 0; i < (int) (sampleRate / block); ++i)
         processor.processBlock (buffer, midi);
 
+    int position = 0;
     for (auto _ : state)
     {
-        state.PauseTiming();
-        for (int i = 0; i < block; ++i)
-        {
-            const auto v = 0.3f * (float) std::sin (phase);
-            phase += juce::MathConstants<double>::twoPi * 41.2 / sampleRate;
-            input.setSample (0, i, v);
-            input.setSample (1, i, v);
-        }
-        buffer.makeCopyOf (input, true);
-        state.ResumeTiming();
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, input, c, position, block);
+        position = (position + block) % period;
 
         processor.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
     const double blockSeconds = block / sampleRate;
-    state.counters["cpu_pct_of_core"] = benchmark::Counter (
-        100.0 / blockSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // Seconds per block over the block's duration, as a percentage.
+    state.counters["core_pct"] = benchmark::Counter (
+        blockSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+/** A decaying stereo noise response of two seconds, written once to the temp folder. */
+juce::File twoSecondImpulseResponse()
+{
+    static const juce::File file = []
+    {
+        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tharnoke-bench-ir.wav");
+        const double rate = 48000.0;
+        juce::AudioBuffer<float> ir (2, (int) (2.0 * rate));
+        juce::Random random (7);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < ir.getNumSamples(); ++i)
+                ir.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * std::exp (-3.0f * (float) i / (float) rate));
+        f.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::OutputStream> stream (f.createOutputStream());
+        if (auto writer = std::unique_ptr<juce::AudioFormatWriter> (wav.createWriterFor (stream.get(), rate, 2, 24, {}, 0)))
+        {
+            stream.release();
+            writer->writeFromAudioSampleBuffer (ir, 0, ir.getNumSamples());
+        }
+        return f;
+    }();
+    return file;
 }
 
 void setParameter (TharnokeProcessor& p, const char* id, float value)
@@ -70,6 +100,8 @@ static void BM_ProcessorAllOn48k (benchmark::State& state)
                                         "gateOn", "limitOn" })
                           setParameter (p, id, 1.0f);
                       setParameter (p, "expander", 50.0f);
+                      for (int slot = 0; slot < 2; ++slot)
+                          p.loadImpulseResponse (slot, twoSecondImpulseResponse());
                   });
 }
 BENCHMARK (BM_ProcessorAllOn48k)->Arg (32)->Arg (64)->Arg (128)->Arg (512)->Arg (2048)->UseRealTime();

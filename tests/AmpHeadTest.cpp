@@ -265,6 +265,30 @@ TEST (AmpHeadLifecycle, UnpreparedAndOversizedBlocksLeaveTheOutputAlone)
     head->process (x.data(), y.data(), -5);
 }
 
+TEST (AmpHeadLifecycle, OutputDoesNotDependOnTheBlockSize)
+{
+    std::mt19937 random (11);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    std::vector<float> x (9000);
+    for (auto& v : x)
+        v = noise (random);
+
+    AmpSettings moved { 0.9f, 0.95f, 0.8f, 0.2f, 0.7f, 0.3f, 0.9f, 0.6f };
+
+    for (const double rate : { 48000.0, 192000.0 })
+    {
+        for (int voicing = 0; voicing < AmpHead::numVoicings; ++voicing)
+        {
+            // Ramps start after the reset, so drive and tone are redesigned while the blocks run.
+            auto whole = makeHead (voicing, AmpSettings(), rate, 512);
+            auto pieces = makeHead (voicing, AmpSettings(), rate, 7);
+            whole->setParameters (moved);
+            pieces->setParameters (moved);
+            EXPECT_EQ (run (*whole, x, 512), run (*pieces, x, 7)) << "rate " << rate << ", voicing " << voicing;
+        }
+    }
+}
+
 TEST (AmpHeadLifecycle, OversamplingFactorFollowsTheSampleRate)
 {
     struct Case

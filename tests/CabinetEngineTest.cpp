@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -39,7 +38,8 @@ juce::AudioBuffer<float> toBuffer (const Channels& channels)
     return buffer;
 }
 
-bool writeFile (const juce::File& file, juce::AudioFormat& format, int bits, double sampleRate, const Channels& channels)
+bool writeFile (const juce::File& file, juce::AudioFormat& format, int bits, double sampleRate,
+                const Channels& channels)
 {
     file.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream> (file);
@@ -171,7 +171,8 @@ class CabinetEngineFiles : public ::testing::Test
 protected:
     void SetUp() override
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("cabinet-engine-test", "");
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getNonexistentChildFile ("cabinet-engine-test", "");
         ASSERT_TRUE (folder.createDirectory());
     }
 
@@ -205,18 +206,20 @@ TEST_F (CabinetEngineFiles, ReadsEveryFormatDepthAndRate)
         int channels;
     };
     const Case cases[] = {
-        { &wavFormat, ".wav", 16, 44100.0, 1 },  { &wavFormat, ".wav", 24, 48000.0, 2 },
-        { &wavFormat, ".wav", 32, 96000.0, 2 },  { &aiffFormat, ".aif", 16, 44100.0, 2 },
-        { &aiffFormat, ".aiff", 24, 96000.0, 1 }, { &flacFormat, ".flac", 16, 48000.0, 1 },
-        { &flacFormat, ".flac", 24, 96000.0, 2 }, { &flacFormat, ".flac", 24, 44100.0, 2 },
+        {&wavFormat, ".wav", 16, 44100.0, 1},   {&wavFormat, ".wav", 24, 48000.0, 2},
+        {&wavFormat, ".wav", 32, 96000.0, 2},   {&aiffFormat, ".aif", 16, 44100.0, 2},
+        {&aiffFormat, ".aiff", 24, 96000.0, 1}, {&flacFormat, ".flac", 16, 48000.0, 1},
+        {&flacFormat, ".flac", 24, 96000.0, 2}, {&flacFormat, ".flac", 24, 44100.0, 2},
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.extension) + " " + juce::String (c.bits) + " bit " + juce::String (c.rate) + " Hz");
+        SCOPED_TRACE (juce::String (c.extension) + " " + juce::String (c.bits) + " bit " + juce::String (c.rate) +
+                      " Hz");
         const int length = (int) (0.05 * c.rate);
         const auto source = makeResponse (c.channels, length, c.rate);
-        const auto file = folder.getChildFile ("ir" + juce::String (c.bits) + "_" + juce::String ((int) c.rate) + c.extension);
+        const auto file =
+            folder.getChildFile ("ir" + juce::String (c.bits) + "_" + juce::String ((int) c.rate) + c.extension);
         ASSERT_TRUE (writeFile (file, *c.format, c.bits, c.rate, source));
 
         CabinetEngine engine;
@@ -234,7 +237,8 @@ TEST_F (CabinetEngineFiles, ReadsEveryFormatDepthAndRate)
         for (int ch = 0; ch < c.channels; ++ch)
         {
             EXPECT_GT (correlation (loaded.getReadPointer (ch), source[(size_t) ch].data(), length), 0.99999);
-            level += CabinetSimulation::measureImpulseResponseLevel (loaded.getReadPointer (ch), length, c.rate) / c.channels;
+            level += CabinetSimulation::measureImpulseResponseLevel (loaded.getReadPointer (ch), length, c.rate) /
+                     c.channels;
         }
         EXPECT_NEAR (level, 1.0, 1e-5);
     }
@@ -271,21 +275,27 @@ TEST_F (CabinetEngineFiles, RefusedFilesChangeNothing)
         std::memcpy (nanData.data() + i, &value, 4);
     }
 
-    struct Bad
+    const auto raw = [this] (const char* name, int channels, int rate, int bits, int formatTag,
+                             juce::uint32 statedBytes, const std::vector<char>& data)
     {
-        const char* name;
-        std::function<juce::File()> make;
+        auto file = folder.getChildFile (juce::String (name) + ".wav");
+        writeRawWav (file, channels, rate, bits, formatTag, statedBytes, data);
+        return file;
     };
-    const Bad bad[] = {
-        { "15 samples", [&] { return wav ("short", makeResponse (1, 15, 48000.0)); } },
-        { "missing", [&] { return folder.getChildFile ("nothing.wav"); } },
-        { "folder", [&] { return folder; } },
-        { "text", [&] { auto f = folder.getChildFile ("notes.wav"); f.replaceWithText ("not audio"); return f; } },
-        { "rate 7999", [&] { auto f = folder.getChildFile ("r1.wav"); writeRawWav (f, 1, 7999, 16, 1, 4000, someData); return f; } },
-        { "rate 768001", [&] { auto f = folder.getChildFile ("r2.wav"); writeRawWav (f, 1, 768001, 16, 1, 4000, someData); return f; } },
-        { "negative rate", [&] { auto f = folder.getChildFile ("r3.wav"); writeRawWav (f, 1, -48000, 16, 1, 4000, someData); return f; } },
-        { "4000 channels", [&] { auto f = folder.getChildFile ("c.wav"); writeRawWav (f, 4000, 48000, 16, 1, 8000 * 100, someData); return f; } },
-        { "NaN sample", [&] { auto f = folder.getChildFile ("nan.wav"); writeRawWav (f, 1, 48000, 32, 3, 256, nanData); return f; } },
+
+    auto text = folder.getChildFile ("notes.wav");
+    text.replaceWithText ("not audio");
+
+    const std::pair<const char*, juce::File> bad[] = {
+        {"15 samples", wav ("short", makeResponse (1, 15, 48000.0))},
+        {"missing", folder.getChildFile ("nothing.wav")},
+        {"folder", folder},
+        {"text", text},
+        {"rate 7999", raw ("r1", 1, 7999, 16, 1, 4000, someData)},
+        {"rate 768001", raw ("r2", 1, 768001, 16, 1, 4000, someData)},
+        {"negative rate", raw ("r3", 1, -48000, 16, 1, 4000, someData)},
+        {"4000 channels", raw ("c", 4000, 48000, 16, 1, 8000 * 100, someData)},
+        {"NaN sample", raw ("nan", 1, 48000, 32, 3, 256, nanData)},
     };
 
     CabinetEngine engine;
@@ -296,10 +306,10 @@ TEST_F (CabinetEngineFiles, RefusedFilesChangeNothing)
     const auto before = engine.copyImpulseResponse();
     const int rebuilds = engine.getNumRebuilds();
 
-    for (const auto& b : bad)
+    for (const auto& [name, file] : bad)
     {
-        SCOPED_TRACE (b.name);
-        EXPECT_FALSE (engine.loadImpulseResponse (b.make()));
+        SCOPED_TRACE (name);
+        EXPECT_FALSE (engine.loadImpulseResponse (file));
         EXPECT_EQ (engine.getImpulseResponseFile(), good);
         EXPECT_EQ (engine.getLoadedImpulseResponse().getNumSamples(), 1000);
         EXPECT_EQ (engine.getNumRebuilds(), rebuilds);
@@ -308,12 +318,8 @@ TEST_F (CabinetEngineFiles, RefusedFilesChangeNothing)
 
     // The edges that are still usable.
     EXPECT_TRUE (engine.loadImpulseResponse (wav ("sixteen", makeResponse (1, 16, 48000.0))));
-    for (int rate : { 8000, 768000 })
-    {
-        auto f = folder.getChildFile ("edge" + juce::String (rate) + ".wav");
-        writeRawWav (f, 1, rate, 16, 1, 4000, someData);
-        EXPECT_TRUE (engine.loadImpulseResponse (f)) << rate;
-    }
+    EXPECT_TRUE (engine.loadImpulseResponse (raw ("slowest", 1, 8000, 16, 1, 4000, someData)));
+    EXPECT_TRUE (engine.loadImpulseResponse (raw ("fastest", 1, 768000, 16, 1, 4000, someData)));
 }
 
 TEST_F (CabinetEngineFiles, ACorruptLengthIsCappedBeforeAnythingIsAllocated)
@@ -362,7 +368,8 @@ TEST_F (CabinetEngineFiles, WhatPlaysFollowsModeFileAndSettings)
 {
     const auto file = wav ("cab", makeResponse (1, 800, 48000.0));
     const double fs = 48000.0;
-    const auto synthesised = [fs] (const CabinetSettings& s) { return CabinetSimulation::synthesiseImpulseResponse (s, fs); };
+    const auto synthesised = [fs] (const CabinetSettings& s)
+    { return CabinetSimulation::synthesiseImpulseResponse (s, fs); };
 
     CabinetEngine engine;
 
@@ -472,7 +479,8 @@ TEST (CabinetEngineAudio, NewResponsesReachTheAudioThreadWithoutAllocating)
 
 TEST (CabinetEngineAudio, StressOfRequestsWhileRenderingEndsOnTheLastOne)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("cabinet-stress", "");
+    const auto folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("cabinet-stress", "");
     ASSERT_TRUE (folder.createDirectory());
 
     std::vector<juce::File> files;
@@ -480,38 +488,41 @@ TEST (CabinetEngineAudio, StressOfRequestsWhileRenderingEndsOnTheLastOne)
     for (int i = 0; i < 3; ++i)
     {
         files.push_back (folder.getChildFile ("ir" + juce::String (i) + ".wav"));
-        ASSERT_TRUE (writeFile (files.back(), format, 24, 48000.0, makeResponse (1 + i % 2, 4800, 48000.0, (unsigned) i + 10)));
+        ASSERT_TRUE (
+            writeFile (files.back(), format, 24, 48000.0, makeResponse (1 + i % 2, 4800, 48000.0, (unsigned) i + 10)));
     }
 
     CabinetEngine engine;
     engine.prepare (48000.0, 128, 2);
 
-    std::atomic<bool> stop { false };
-    std::atomic<std::size_t> audioAllocations { 0 };
-    std::atomic<int> blocks { 0 }, nonFinite { 0 };
+    std::atomic<bool> stop{false};
+    std::atomic<std::size_t> audioAllocations{0};
+    std::atomic<int> blocks{0}, nonFinite{0};
 
-    std::thread audio ([&]
-                       {
-                           juce::AudioBuffer<float> buffer (2, 128);
-                           std::uint32_t noise = 1;
-                           while (! stop.load())
-                           {
-                               for (int c = 0; c < 2; ++c)
-                                   for (int i = 0; i < 128; ++i)
-                                       buffer.setSample (c, i, (float) ((noise = noise * 1664525u + 1013904223u) >> 9) / 8388608.0f - 1.0f);
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, 128);
+            std::uint32_t noise = 1;
+            while (! stop.load())
+            {
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 128; ++i)
+                        buffer.setSample (c, i,
+                                          (float) ((noise = noise * 1664525u + 1013904223u) >> 9) / 8388608.0f - 1.0f);
 
-                               AllocationCounter::Scope scope;
-                               engine.process (buffer, 128);
-                               audioAllocations += scope.count();
+                AllocationCounter::Scope scope;
+                engine.process (buffer, 128);
+                audioAllocations += scope.count();
 
-                               for (int c = 0; c < 2; ++c)
-                                   for (int i = 0; i < 128; ++i)
-                                       if (! std::isfinite (buffer.getSample (c, i)))
-                                           ++nonFinite;
-                               ++blocks;
-                               std::this_thread::sleep_for (std::chrono::microseconds (300));
-                           }
-                       });
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 128; ++i)
+                        if (! std::isfinite (buffer.getSample (c, i)))
+                            ++nonFinite;
+                ++blocks;
+                std::this_thread::sleep_for (std::chrono::microseconds (300));
+            }
+        });
 
     std::mt19937 random (42);
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (1500);
@@ -521,11 +532,23 @@ TEST (CabinetEngineAudio, StressOfRequestsWhileRenderingEndsOnTheLastOne)
     {
         switch (random() % 5)
         {
-            case 0: engine.loadImpulseResponse (files[random() % files.size()]); break;
-            case 1: engine.clearImpulseResponse(); break;
-            case 2: engine.setIrMode (random() % 2 == 0); break;
-            case 3: engine.setSettings (makeSettings (0, 1, 2, (float) (random() % 1000) / 1000.0f, (float) (random() % 1000) / 1000.0f)); break;
-            default: engine.setSettings (makeSettings ((int) (random() % 5), (int) (random() % 6), (int) (random() % 6), 0.5f, 0.2f)); break;
+            case 0:
+                engine.loadImpulseResponse (files[random() % files.size()]);
+                break;
+            case 1:
+                engine.clearImpulseResponse();
+                break;
+            case 2:
+                engine.setIrMode (random() % 2 == 0);
+                break;
+            case 3:
+                engine.setSettings (
+                    makeSettings (0, 1, 2, (float) (random() % 1000) / 1000.0f, (float) (random() % 1000) / 1000.0f));
+                break;
+            default:
+                engine.setSettings (
+                    makeSettings ((int) (random() % 5), (int) (random() % 6), (int) (random() % 6), 0.5f, 0.2f));
+                break;
         }
         ++operations;
         std::this_thread::sleep_for (std::chrono::milliseconds (1 + random() % 3));

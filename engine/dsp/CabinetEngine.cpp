@@ -20,7 +20,7 @@ void CabinetEngine::prepare (double newSampleRate, int newBlockSize, int newNumC
     rebuildImpulseResponse();
 
     // Runs the queued load on this thread and builds the engine for the new format.
-    convolution.prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) numChannels });
+    convolution.prepare ({sampleRate, (juce::uint32) blockSize, (juce::uint32) numChannels});
     prepared = true;
 }
 
@@ -35,9 +35,7 @@ void CabinetEngine::process (juce::AudioBuffer<float>& buffer, int numSamples) n
         return;
 
     handOver.take ([this] (ImpulseResponseHandOver::Response& response)
-                   {
-                       loadIntoConvolution (std::move (response.buffer), response.sampleRate, response.stereo);
-                   });
+                   { loadIntoConvolution (std::move (response.buffer), response.sampleRate, response.stereo); });
 
     const int channels = std::min (numChannels, buffer.getNumChannels());
     numSamples = std::min (numSamples, buffer.getNumSamples());
@@ -100,9 +98,9 @@ void CabinetEngine::setIrMode (bool on)
 
 void CabinetEngine::setSettings (const CabinetSettings& s)
 {
-    if (s.speaker == settings.speaker && s.cabinet == settings.cabinet && s.mic == settings.mic
-        && std::abs (s.micPosition - settings.micPosition) < 1.0e-4f
-        && std::abs (s.micDistance - settings.micDistance) < 1.0e-4f)
+    if (s.speaker == settings.speaker && s.cabinet == settings.cabinet && s.mic == settings.mic &&
+        std::abs (s.micPosition - settings.micPosition) < 1.0e-4f &&
+        std::abs (s.micDistance - settings.micDistance) < 1.0e-4f)
         return;
 
     settings = s;
@@ -177,6 +175,5 @@ void CabinetEngine::loadIntoConvolution (juce::AudioBuffer<float>&& response, do
     // the new engine and frees the buffer. Both kinds of response are normalised already.
     convolution.loadImpulseResponse (std::move (response), rate,
                                      stereo ? juce::dsp::Convolution::Stereo::yes : juce::dsp::Convolution::Stereo::no,
-                                     juce::dsp::Convolution::Trim::no,
-                                     juce::dsp::Convolution::Normalise::no);
+                                     juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
 }

@@ -58,7 +58,10 @@ public:
     juce::String getImpulseResponseName() const { return irFile.getFileNameWithoutExtension(); }
 
     bool isIrMode() const noexcept { return irMode; }
-    bool hasLoadedImpulseResponse() const noexcept { return loadedIr.getNumChannels() > 0 && loadedIr.getNumSamples() > 0; }
+    bool hasLoadedImpulseResponse() const noexcept
+    {
+        return loadedIr.getNumChannels() > 0 && loadedIr.getNumSamples() > 0;
+    }
     const juce::AudioBuffer<float>& getLoadedImpulseResponse() const noexcept { return loadedIr; }
     double getLoadedImpulseResponseSampleRate() const noexcept { return loadedIrSampleRate; }
 

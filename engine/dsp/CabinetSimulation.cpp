@@ -32,12 +32,28 @@ struct Model
     Term terms[maxTerms];
 };
 
-Term lo (double corner, double slope) { return { Shape::low, corner, slope, 0.0 }; }
-Term hi (double corner, double slope) { return { Shape::high, corner, slope, 0.0 }; }
-Term bump (double gain, double centre, double width) { return { Shape::bump, gain, centre, width }; }
-Term step (double gain, double corner, double width) { return { Shape::step, gain, corner, width }; }
-Term prox (double amount) { return { Shape::proximity, amount, 0.0, 0.0 }; }
+Term lo (double corner, double slope)
+{
+    return {Shape::low, corner, slope, 0.0};
+}
+Term hi (double corner, double slope)
+{
+    return {Shape::high, corner, slope, 0.0};
+}
+Term bump (double gain, double centre, double width)
+{
+    return {Shape::bump, gain, centre, width};
+}
+Term step (double gain, double corner, double width)
+{
+    return {Shape::step, gain, corner, width};
+}
+Term prox (double amount)
+{
+    return {Shape::proximity, amount, 0.0, 0.0};
+}
 
+// clang-format off
 const Model& speakerModel (int index)
 {
     static const Model models[CabinetSimulation::numSpeakers] = {
@@ -75,6 +91,7 @@ const Model& micModel (int index)
     };
     return models[std::clamp (index, 0, CabinetSimulation::numMics - 1)];
 }
+// clang-format on
 
 double evaluate (const Model& model, double f, double proximity) noexcept
 {
@@ -84,6 +101,7 @@ double evaluate (const Model& model, double f, double proximity) noexcept
     {
         const auto& t = model.terms[i];
 
+        // clang-format off
         switch (t.shape)
         {
             case Shape::low:       sum += CabinetSimulation::lowRollOffDb (f, t.a, t.b); break;
@@ -92,6 +110,7 @@ double evaluate (const Model& model, double f, double proximity) noexcept
             case Shape::step:      sum += CabinetSimulation::logisticStepDb (f, t.a, t.b, t.c); break;
             case Shape::proximity: sum += CabinetSimulation::proximityBoostDb (f, t.a, proximity); break;
         }
+        // clang-format on
     }
 
     return sum;
@@ -165,10 +184,8 @@ double CabinetSimulation::simulatedResponseDb (const CabinetSettings& s, double 
     const int cabinet = std::clamp (s.cabinet, 0, numCabinets - 1);
 
     // Centre of the cone: brighter with a presence bump; edge: darker with more low-mid body.
-    double a = speakerResponseDb (s.speaker, f)
-             + logisticStepDb (f, 2.5 * (1.0 - p) - 7.0 * p, 1800, 0.4)
-             + gaussianBumpDb (f, 2.0 * (1.0 - p), 3500, 0.3)
-             + gaussianBumpDb (f, 1.5 * p, 300, 0.5);
+    double a = speakerResponseDb (s.speaker, f) + logisticStepDb (f, 2.5 * (1.0 - p) - 7.0 * p, 1800, 0.4) +
+               gaussianBumpDb (f, 2.0 * (1.0 - p), 3500, 0.3) + gaussianBumpDb (f, 1.5 * p, 300, 0.5);
 
     if (cabinet == hornCabinet)
     {
@@ -176,10 +193,8 @@ double CabinetSimulation::simulatedResponseDb (const CabinetSettings& s, double 
         a = 10.0 * std::log10 (std::pow (10.0, a / 10.0) + std::pow (10.0, h / 10.0));
     }
 
-    return a + micResponseDb (s.mic, f, q) + cabinetResponseDb (cabinet, f)
-         + logisticStepDb (f, -3.0 * d, 8000, 0.4)
-         + highRollOffDb (f, 17000, 24)
-         + lowRollOffDb (f, 25, 24);
+    return a + micResponseDb (s.mic, f, q) + cabinetResponseDb (cabinet, f) + logisticStepDb (f, -3.0 * d, 8000, 0.4) +
+           highRollOffDb (f, 17000, 24) + lowRollOffDb (f, 25, 24);
 }
 
 //==============================================================================

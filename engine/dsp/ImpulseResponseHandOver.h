@@ -48,8 +48,7 @@ public:
 
     /** Audio thread: when a response waits, calls use (Response&) with it and returns true.
         use may move the buffer out. Wait-free. */
-    template <typename Use>
-    bool take (Use&& use) noexcept
+    template <typename Use> bool take (Use&& use) noexcept
     {
         const int slot = waiting.exchange (-1, std::memory_order_acq_rel);
 
@@ -81,6 +80,6 @@ private:
 
     static constexpr int numSlots = 3;
     std::array<Response, numSlots> slots;
-    std::array<std::atomic<bool>, numSlots> busy {};
-    std::atomic<int> waiting { -1 };
+    std::array<std::atomic<bool>, numSlots> busy{};
+    std::atomic<int> waiting{-1};
 };

@@ -254,15 +254,39 @@ void TriBandSaturator::processSegment (float* data, int length, float* peak) noe
         auto midHigh = midHighSplit;
         auto allPass = lowAllPass;
 
-        for (int i = 0; i < length; ++i)
+        // The nine sections run as a four-stage pipeline, each stage one sample behind the one
+        // before it, so the sections of one iteration do not wait for each other. Every section
+        // still sees its samples in order with the same arithmetic.
+        float lowA[maxSegment], highA[maxSegment], lowB[maxSegment], rest[maxSegment];
+        float midC[maxSegment], highC[maxSegment];
+
+        for (int i = 0; i < length + 3; ++i)
         {
-            const float x = data[i];
+            if (i < length)
+            {
+                lowA[i] = lowMid.lowPass1.process (data[i]);
+                highA[i] = lowMid.highPass1.process (data[i]);
+            }
+
+            if (const int j = i - 1; j >= 0 && j < length)
+            {
+                lowB[j] = lowMid.lowPass2.process (lowA[j]);
+                rest[j] = lowMid.highPass2.process (highA[j]);
+            }
 
             // The all-pass gives the low band the phase turn of the mid/high split, so the bands sum flat.
-            const float rest = lowMid.processHigh (x);
-            split[0][i] = allPass.process (lowMid.processLow (x));
-            split[1][i] = midHigh.processLow (rest);
-            split[2][i] = midHigh.processHigh (rest);
+            if (const int j = i - 2; j >= 0 && j < length)
+            {
+                split[0][j] = allPass.process (lowB[j]);
+                midC[j] = midHigh.lowPass1.process (rest[j]);
+                highC[j] = midHigh.highPass1.process (rest[j]);
+            }
+
+            if (const int j = i - 3; j >= 0)
+            {
+                split[1][j] = midHigh.lowPass2.process (midC[j]);
+                split[2][j] = midHigh.highPass2.process (highC[j]);
+            }
         }
 
         lowMidSplit = lowMid;

@@ -31,7 +31,7 @@ struct TemporaryResponseFile
         }
     }
 
-    juce::TemporaryFile file { ".wav" };
+    juce::TemporaryFile file{".wav"};
 };
 
 /** Slots A and B, each with a 2 s stereo response, on a stereo bus; reports core_pct, the share
@@ -53,7 +53,7 @@ void cabinetSlotsProcess (benchmark::State& state, int blockSize)
         slot.prepare (sampleRate, blockSize, 2);
     }
 
-    juce::AudioBuffer<float> buffers[2] = { { 2, blockSize }, { 2, blockSize } };
+    juce::AudioBuffer<float> buffers[2] = {{2, blockSize}, {2, blockSize}};
     std::mt19937 random (2);
     std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
 
@@ -71,9 +71,8 @@ void cabinetSlotsProcess (benchmark::State& state, int blockSize)
     }
 
     const double blockSeconds = blockSize / sampleRate;
-    state.counters["core_pct"] = benchmark::Counter (blockSeconds / 100.0,
-                                                     benchmark::Counter::kIsIterationInvariantRate
-                                                         | benchmark::Counter::kInvert);
+    state.counters["core_pct"] = benchmark::Counter (
+        blockSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 /** Message-thread time of one simulated rebuild at 48 kHz (synthesis, normalisation, hand-over). */

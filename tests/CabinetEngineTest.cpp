@@ -77,6 +77,22 @@ void writeRawWav (const juce::File& file, int numChannels, int sampleRate, int b
     file.replaceWithData (out.getData(), out.getDataSize());
 }
 
+/** A hand-made AIFF header (one COMM chunk, no sound data) with the given frame layout. */
+void writeRawAiffHeader (const juce::File& file, int numChannels, int numFrames, int bits)
+{
+    juce::MemoryOutputStream out;
+    out.write ("FORM", 4);
+    out.writeIntBigEndian (4 + 8 + 18);
+    out.write ("AIFFCOMM", 8);
+    out.writeIntBigEndian (18);
+    out.writeShortBigEndian ((short) numChannels);
+    out.writeIntBigEndian (numFrames);
+    out.writeShortBigEndian ((short) bits);
+    const unsigned char rate48k[10] = {0x40, 0x0e, 0xbb, 0x80, 0, 0, 0, 0, 0, 0};
+    out.write (rate48k, sizeof (rate48k));
+    file.replaceWithData (out.getData(), out.getDataSize());
+}
+
 double correlation (const float* a, const float* b, int n)
 {
     double ab = 0.0, aa = 0.0, bb = 0.0;
@@ -286,6 +302,14 @@ TEST_F (CabinetEngineFiles, RefusedFilesChangeNothing)
     auto text = folder.getChildFile ("notes.wav");
     text.replaceWithText ("not audio");
 
+    // Good sample data followed by a metadata chunk that claims about four gigabytes.
+    auto hugeChunk = raw ("meta", 1, 48000, 16, 1, 4000, someData);
+    hugeChunk.appendData ("bext\x00\xff\xff\xff", 8);
+
+    auto aiff4 = folder.getChildFile ("a4.aif"), aiffWide = folder.getChildFile ("aw.aif");
+    writeRawAiffHeader (aiff4, 1, 1000, 4);        // frames of 0 bytes
+    writeRawAiffHeader (aiffWide, 1, 1000, 32000); // frames of 4000 bytes: more than the reader's scratch
+
     const std::pair<const char*, juce::File> bad[] = {
         {"15 samples", wav ("short", makeResponse (1, 15, 48000.0))},
         {"missing", folder.getChildFile ("nothing.wav")},
@@ -296,6 +320,9 @@ TEST_F (CabinetEngineFiles, RefusedFilesChangeNothing)
         {"negative rate", raw ("r3", 1, -48000, 16, 1, 4000, someData)},
         {"4000 channels", raw ("c", 4000, 48000, 16, 1, 8000 * 100, someData)},
         {"NaN sample", raw ("nan", 1, 48000, 32, 3, 256, nanData)},
+        {"4 GB metadata chunk", hugeChunk},
+        {"4-bit AIFF", aiff4},
+        {"32000-bit AIFF", aiffWide},
     };
 
     CabinetEngine engine;

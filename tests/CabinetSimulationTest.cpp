@@ -1,5 +1,5 @@
-#include "engine/ParameterLayout.h"
 #include "engine/dsp/CabinetSimulation.h"
+#include "engine/ParameterLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -56,8 +56,10 @@ TEST (CabinetSimulation, ShapesHaveTheirDocumentedLevels)
     // Roll-offs: -(s / 4) ln 2 at the corner, s dB per octave far away, nothing on the open side.
     EXPECT_NEAR (Sim::lowRollOffDb (100.0, 100.0, 24.0), -6.0 * std::log (2.0), 1e-12);
     EXPECT_NEAR (Sim::highRollOffDb (100.0, 100.0, 24.0), -6.0 * std::log (2.0), 1e-12);
-    EXPECT_NEAR (Sim::lowRollOffDb (100.0 / 32.0, 100.0, 18.0) - Sim::lowRollOffDb (100.0 / 64.0, 100.0, 18.0), 18.0, 1e-6);
-    EXPECT_NEAR (Sim::highRollOffDb (100.0 * 64.0, 100.0, 30.0) - Sim::highRollOffDb (100.0 * 32.0, 100.0, 30.0), -30.0, 1e-6);
+    EXPECT_NEAR (Sim::lowRollOffDb (100.0 / 32.0, 100.0, 18.0) - Sim::lowRollOffDb (100.0 / 64.0, 100.0, 18.0), 18.0,
+                 1e-6);
+    EXPECT_NEAR (Sim::highRollOffDb (100.0 * 64.0, 100.0, 30.0) - Sim::highRollOffDb (100.0 * 32.0, 100.0, 30.0), -30.0,
+                 1e-6);
     EXPECT_NEAR (Sim::lowRollOffDb (100.0 * 64.0, 100.0, 24.0), 0.0, 1e-9);
     // Far beyond where a naive 1 + e^(4o) would overflow.
     EXPECT_TRUE (std::isfinite (Sim::highRollOffDb (1.0e12, 1.0, 24.0)));
@@ -77,7 +79,7 @@ TEST (CabinetSimulation, ShapesHaveTheirDocumentedLevels)
 
 TEST (CabinetSimulation, OutOfRangeInputsAreClamped)
 {
-    const double frequencies[] = { 30.0, 120.0, 700.0, 2500.0, 9000.0 };
+    const double frequencies[] = {30.0, 120.0, 700.0, 2500.0, 9000.0};
 
     for (double f : frequencies)
     {
@@ -99,17 +101,17 @@ TEST (CabinetSimulation, OutOfRangeInputsAreClamped)
 TEST (CabinetSimulation, OnlyTheHornEnclosureLosesTwoDecibelsOfHornTowardsTheConeEdge)
 {
     // Above 11 kHz the speaker is rolled off far below the horn, so the power sum is the horn alone.
-    for (double f : { 11000.0, 13000.0 })
+    for (double f : {11000.0, 13000.0})
     {
         const auto centreToEdge = [f] (int cabinet)
         {
-            return Sim::simulatedResponseDb (makeSettings (0, cabinet, 0, 1.0f, 0.2f), f)
-                 - Sim::simulatedResponseDb (makeSettings (0, cabinet, 0, 0.0f, 0.2f), f);
+            return Sim::simulatedResponseDb (makeSettings (0, cabinet, 0, 1.0f, 0.2f), f) -
+                   Sim::simulatedResponseDb (makeSettings (0, cabinet, 0, 0.0f, 0.2f), f);
         };
 
         EXPECT_NEAR (centreToEdge (Sim::hornCabinet), -2.0, 0.05) << f;
 
-        for (int cabinet : { 0, 1, 2, 4, 5 })
+        for (int cabinet : {0, 1, 2, 4, 5})
             EXPECT_LT (centreToEdge (cabinet), -8.0) << cabinet; // the speaker's own position terms
     }
 }
@@ -121,7 +123,7 @@ TEST (CabinetSimulation, FftMatchesTheDirectTransformAndInvertsExactly)
     const int n = 64;
     std::vector<std::complex<double>> x ((size_t) n);
     for (auto& v : x)
-        v = { noise (random), noise (random) };
+        v = {noise (random), noise (random)};
 
     auto transformed = x;
     Sim::fftInPlace (transformed, false);
@@ -161,7 +163,8 @@ TEST (CabinetSimulation, LevelMeasureIsTheMidBandRmsOfTheSpectrum)
         power += std::norm (dftAt (x.data(), (int) x.size(), f, 44100.0));
 
     EXPECT_EQ (count, 27);
-    EXPECT_NEAR (Sim::measureImpulseResponseLevel (x.data(), (int) x.size(), 44100.0) / std::sqrt (power / count), 1.0, 1e-9);
+    EXPECT_NEAR (Sim::measureImpulseResponseLevel (x.data(), (int) x.size(), 44100.0) / std::sqrt (power / count), 1.0,
+                 1e-9);
 }
 
 TEST (CabinetSimulation, NormaliseSetsTheMeanChannelLevelAndLeavesSilenceAlone)
@@ -186,7 +189,7 @@ TEST (CabinetSimulation, NormaliseSetsTheMeanChannelLevelAndLeavesSilenceAlone)
 
 TEST (CabinetSimulation, SynthesisedLengthsPerSampleRate)
 {
-    const std::pair<double, int> cases[] = { { 44100.0, 5292 }, { 48000.0, 5760 }, { 96000.0, 11520 }, { 192000.0, 23040 } };
+    const std::pair<double, int> cases[] = {{44100.0, 5292}, {48000.0, 5760}, {96000.0, 11520}, {192000.0, 23040}};
 
     for (const auto& [rate, length] : cases)
     {
@@ -208,8 +211,8 @@ TEST (CabinetSimulation, SpectrumIsTheModelCurveTimesTheReflectionComb)
         double gain;
     };
     const Case cases[] = {
-        { makeSettings (1, 2, 5, 0.3f, 0.06f), 23, 0.138 },
-        { makeSettings (4, 3, 2, 0.8f, 0.5f), 65, 0.27 },
+        {makeSettings (1, 2, 5, 0.3f, 0.06f), 23, 0.138},
+        {makeSettings (4, 3, 2, 0.8f, 0.5f), 65, 0.27},
     };
     const double fs = 48000.0;
 
@@ -253,7 +256,8 @@ TEST (CabinetSimulation, FadeReflectionAndLevelAt48k)
     std::vector<std::complex<double>> x ((size_t) n);
     for (int j = 0; j <= n / 2; ++j)
     {
-        const double m = std::log (10.0) * std::max (Sim::simulatedResponseDb (s, std::max (j * fs / n, 1.0)), -140.0) / 20.0;
+        const double m =
+            std::log (10.0) * std::max (Sim::simulatedResponseDb (s, std::max (j * fs / n, 1.0)), -140.0) / 20.0;
         x[(size_t) j] = m;
         if (j > 0 && j < n / 2)
             x[(size_t) (n - j)] = m;

@@ -211,6 +211,28 @@ TEST_F (SignalChain, VoicingChangeFadesEqualPowerFor40msThenSwapsTheHeads)
     EXPECT_EQ (processor->amps[1].voicingIndex, (int) AmpHead::vintage);
 }
 
+// The amp's 30 ms off ramp ends before the 40 ms fade, which then stops without swapping; the change completes
+// once the amp runs again.
+TEST_F (SignalChain, VoicingChangeWaitsForTheAmpToRun)
+{
+    prepareWith (2);
+    set ("ampOn", 1.0f);
+    set ("voicing", (float) AmpHead::modern);
+    reprepare();
+    play (samples (0.05), tone (0.3f, 82.4));
+
+    set ("voicing", (float) AmpHead::vintage);
+    set ("ampOn", 0.0f);
+    play (samples (0.1), tone (0.3f, 82.4));
+    EXPECT_EQ (processor->activeAmp.load(), 0);
+    EXPECT_EQ (processor->amps[0].voicingIndex, (int) AmpHead::modern);
+
+    set ("ampOn", 1.0f);
+    play (samples (0.1), tone (0.3f, 82.4));
+    EXPECT_EQ (processor->activeAmp.load(), 1);
+    EXPECT_EQ (processor->amps[1].voicingIndex, (int) AmpHead::vintage);
+}
+
 //==============================================================================
 // Slot A plays a unit impulse, slot B the same 7 samples late, so one input impulse shows each slot's gain on each
 // side. Settings change between cases on a running processor: the level, pan and blend ramps must land.
@@ -297,8 +319,8 @@ TEST_F (SignalChain, CleanSubWithLowSplitIsFlat)
         const auto out = play (samples (0.2), tone (0.25f, hz));
         for (int c = 0; c < 2; ++c)
         {
-            const double db = 20.0 * std::log10 (amplitudeAt (out.getReadPointer (c), out.getNumSamples(), hz, from) / 0.25);
-            EXPECT_NEAR (db, 0.0, 0.05) << hz << " Hz, channel " << c;
+            const double amplitude = amplitudeAt (out.getReadPointer (c), out.getNumSamples(), hz, from);
+            EXPECT_NEAR (20.0 * std::log10 (amplitude / 0.25), 0.0, 0.05) << hz << " Hz, channel " << c;
         }
     }
 }
@@ -403,8 +425,8 @@ TEST_F (SignalChain, AmpSwitchedOnFromOffHasNoStaleTail)
 TEST_F (SignalChain, FullChainNeverAllocatesAndStaysFinite)
 {
     prepareWith (2, 4096);
-    for (auto* id : { "ampOn", "satOn", "cabOn", "cabBOn", "eqOn", "subOn", "subSplit", "expanderOn", "gateOn",
-                      "limitOn" })
+    for (auto* id :
+         { "ampOn", "satOn", "cabOn", "cabBOn", "eqOn", "subOn", "subSplit", "expanderOn", "gateOn", "limitOn" })
         set (id, 1.0f);
     set ("studioBypass", 0.0f);
     set ("eqLowGain", 6.0f);
@@ -444,8 +466,11 @@ TEST_F (SignalChain, FullChainNeverAllocatesAndStaysFinite)
             }
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < size; ++i)
-                    ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)) && std::abs (buffer.getSample (c, i)) <= 0.966f)
+                {
+                    const float y = buffer.getSample (c, i);
+                    ASSERT_TRUE (std::isfinite (y) && std::abs (y) <= 0.966f)
                         << "block of " << size << ", round " << round << ", sample " << i;
+                }
         }
     }
 }

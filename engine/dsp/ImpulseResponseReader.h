@@ -3,9 +3,10 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 /** Reads an impulse-response file chosen by the user: at most its first two channels and its
-    first two seconds. The file comes from outside, so its header is checked before anything is
-    allocated: a sample rate outside 8 kHz .. 768 kHz, fewer than 16 samples, an absurd channel
-    count or samples that are not finite make the file unusable. */
+    first two seconds. The file comes from outside, so it is checked before anything is allocated
+    for it: a sample rate outside 8 kHz .. 768 kHz, fewer than 16 samples, a frame layout no real
+    recording has, a metadata chunk that claims more bytes than the file holds, or samples that are
+    not finite make the file unusable. */
 class ImpulseResponseReader
 {
 public:
@@ -16,11 +17,18 @@ public:
     static constexpr double minimumSampleRate = 8000.0;
     static constexpr double maximumSampleRate = 768000.0;
 
-    // More channels than any real recording would have: such a header is corrupt, and some
-    // readers cannot step through frames that large.
+    // The WAV and AIFF readers step through the data in frames that must fit their 5760-byte
+    // scratch buffer and must not be 0 bytes long; anything outside these limits is a corrupt header.
     static constexpr unsigned int maximumFileChannels = 64;
+    static constexpr unsigned int minimumBitsPerSample = 8;
+    static constexpr unsigned int maximumBitsPerSample = 64;
 
     /** On success fills destination (1 or 2 channels) and sampleRate and returns true;
         otherwise returns false and leaves both untouched. */
     static bool read (const juce::File& file, juce::AudioBuffer<float>& destination, double& sampleRate);
+
+private:
+    /** WAV and AIFF parsers allocate each metadata chunk at its stated size, so a chunk other than
+        the sample data may not claim more bytes than follow it in the file. Other formats pass. */
+    static bool hasPlausibleChunks (const juce::File& file);
 };

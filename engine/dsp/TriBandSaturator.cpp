@@ -4,6 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+    #define THARNOKE_SATURATOR_SSE2 1
+    #include <emmintrin.h>
+#else
+    #define THARNOKE_SATURATOR_SSE2 0
+#endif
 
 namespace
 {
@@ -20,18 +29,44 @@ enum CurveType
     fuzz = 2
 };
 
+/** Cube root of a finite v >= 1: an exponent-thirding estimate refined by two Halley steps, which
+    is well past float precision and several times cheaper than the library cube root. */
+inline double cubeRootOfAtLeastOne (double v) noexcept
+{
+    std::uint64_t bits;
+    std::memcpy (&bits, &v, sizeof (bits));
+    bits = bits / 3 + 0x2A9F7893782DA1CEull;
+    double c;
+    std::memcpy (&c, &bits, sizeof (c));
+
+    for (int i = 0; i < 2; ++i)
+    {
+        const double c3 = c * c * c;
+        c = c * (c3 + 2.0 * v) / (2.0 * c3 + v);
+    }
+    return c;
+}
+
+// TAPE and FUZZ are evaluated in double and rounded once, which gives the correctly rounded float
+// curve (the float library functions are within an ulp of it) at a fraction of their cost.
 template <int type>
 inline float curve (float x) noexcept
 {
     if constexpr (type == tape)
     {
-        return std::tanh (x);
+        // Below 2^-13 tanh(x) rounds to x itself; beyond +-10 it rounds to +-1.
+        if (std::abs (x) < 1.220703125e-4f)
+            return x;
+        const double y = x > 10.0f ? 10.0 : (x < -10.0f ? -10.0 : (double) x);
+        const double e = std::exp (2.0 * y);
+        return (float) ((e - 1.0) / (e + 1.0));
     }
     else if constexpr (type == fuzz)
     {
-        const float u = 1.6f * x + 0.15f;
-        const float u2 = u * u;
-        return u / std::cbrt (std::sqrt (1.0f + u2 * u2 * u2));
+        // u / (1 + u^6)^(1/6), as u over the cube root of sqrt(1 + u^6); no overflow in double.
+        const double u = 1.6f * x + 0.15f;
+        const double u2 = u * u;
+        return (float) (u / cubeRootOfAtLeastOne (std::sqrt (1.0 + u2 * u2 * u2)));
     }
     else
     {
@@ -43,6 +78,46 @@ inline float curve (float x) noexcept
         return u / std::sqrt (std::sqrt (1.0f + u2 * u2));
     }
 }
+#if THARNOKE_SATURATOR_SSE2
+/** Two sections that see their samples at the same time, run side by side in one register. Each
+    lane does exactly what BiquadSection::process does, including the rounding to float between
+    sections, so the result is the same bit for bit. */
+struct SectionPair
+{
+    __m128d b0, b1, b2, a1, a2, s1, s2;
+
+    SectionPair (const BiquadSection& first, const BiquadSection& second) noexcept
+        : b0 (_mm_set_pd (second.b0, first.b0)),
+          b1 (_mm_set_pd (second.b1, first.b1)),
+          b2 (_mm_set_pd (second.b2, first.b2)),
+          a1 (_mm_set_pd (second.a1, first.a1)),
+          a2 (_mm_set_pd (second.a2, first.a2)),
+          s1 (_mm_set_pd (second.s1, first.s1)),
+          s2 (_mm_set_pd (second.s2, first.s2))
+    {
+    }
+
+    /** x holds float values widened to double; so does the result. */
+    __m128d process (__m128d x) noexcept
+    {
+        const __m128d y = _mm_add_pd (_mm_mul_pd (b0, x), s1);
+        s1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1, x), _mm_mul_pd (a1, y)), s2);
+        s2 = _mm_sub_pd (_mm_mul_pd (b2, x), _mm_mul_pd (a2, y));
+        return _mm_cvtps_pd (_mm_cvtpd_ps (y));
+    }
+
+    void storeStates (BiquadSection& first, BiquadSection& second) const noexcept
+    {
+        first.s1 = _mm_cvtsd_f64 (s1);
+        second.s1 = _mm_cvtsd_f64 (_mm_unpackhi_pd (s1, s1));
+        first.s2 = _mm_cvtsd_f64 (s2);
+        second.s2 = _mm_cvtsd_f64 (_mm_unpackhi_pd (s2, s2));
+    }
+};
+
+inline float lowLane (__m128d v) noexcept { return (float) _mm_cvtsd_f64 (v); }
+inline float highLane (__m128d v) noexcept { return (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
+#endif
 } // namespace
 
 TriBandSaturator::TriBandSaturator()
@@ -210,6 +285,51 @@ void TriBandSaturator::controlUpdate() noexcept
         updateDrive (b);
 }
 
+void TriBandSaturator::splitBands (const float* input, int length, float* low, float* mid, float* high) noexcept
+{
+    // The all-pass gives the low band the phase turn of the mid/high split, so the bands sum flat.
+#if THARNOKE_SATURATOR_SSE2
+    // The low and the high side of each crossover run as pairs: one register, half the instructions.
+    SectionPair first (lowMidSplit.lowPass1, lowMidSplit.highPass1);
+    SectionPair second (lowMidSplit.lowPass2, lowMidSplit.highPass2);
+    SectionPair third (midHighSplit.lowPass1, midHighSplit.highPass1);
+    SectionPair fourth (midHighSplit.lowPass2, midHighSplit.highPass2);
+    auto allPass = lowAllPass;
+
+    for (int i = 0; i < length; ++i)
+    {
+        const __m128d lowAndRest = second.process (first.process (_mm_set1_pd ((double) input[i])));
+        low[i] = allPass.process (lowLane (lowAndRest));
+        const __m128d midAndHigh = fourth.process (third.process (_mm_unpackhi_pd (lowAndRest, lowAndRest)));
+        mid[i] = lowLane (midAndHigh);
+        high[i] = highLane (midAndHigh);
+    }
+
+    first.storeStates (lowMidSplit.lowPass1, lowMidSplit.highPass1);
+    second.storeStates (lowMidSplit.lowPass2, lowMidSplit.highPass2);
+    third.storeStates (midHighSplit.lowPass1, midHighSplit.highPass1);
+    fourth.storeStates (midHighSplit.lowPass2, midHighSplit.highPass2);
+    lowAllPass = allPass;
+#else
+    auto lowMid = lowMidSplit;
+    auto midHigh = midHighSplit;
+    auto allPass = lowAllPass;
+
+    for (int i = 0; i < length; ++i)
+    {
+        const float x = input[i];
+        const float rest = lowMid.processHigh (x);
+        low[i] = allPass.process (lowMid.processLow (x));
+        mid[i] = midHigh.processLow (rest);
+        high[i] = midHigh.processHigh (rest);
+    }
+
+    lowMidSplit = lowMid;
+    midHighSplit = midHigh;
+    lowAllPass = allPass;
+#endif
+}
+
 template <int type>
 void TriBandSaturator::processOversampled (float* data, int numOversampled) noexcept
 {
@@ -249,50 +369,7 @@ void TriBandSaturator::processSegment (float* data, int length, float* peak) noe
     // long per-sample chain through nine sections and three curves.
     float split[3][maxSegment];
 
-    {
-        auto lowMid = lowMidSplit;
-        auto midHigh = midHighSplit;
-        auto allPass = lowAllPass;
-
-        // The nine sections run as a four-stage pipeline, each stage one sample behind the one
-        // before it, so the sections of one iteration do not wait for each other. Every section
-        // still sees its samples in order with the same arithmetic.
-        float lowA[maxSegment], highA[maxSegment], lowB[maxSegment], rest[maxSegment];
-        float midC[maxSegment], highC[maxSegment];
-
-        for (int i = 0; i < length + 3; ++i)
-        {
-            if (i < length)
-            {
-                lowA[i] = lowMid.lowPass1.process (data[i]);
-                highA[i] = lowMid.highPass1.process (data[i]);
-            }
-
-            if (const int j = i - 1; j >= 0 && j < length)
-            {
-                lowB[j] = lowMid.lowPass2.process (lowA[j]);
-                rest[j] = lowMid.highPass2.process (highA[j]);
-            }
-
-            // The all-pass gives the low band the phase turn of the mid/high split, so the bands sum flat.
-            if (const int j = i - 2; j >= 0 && j < length)
-            {
-                split[0][j] = allPass.process (lowB[j]);
-                midC[j] = midHigh.lowPass1.process (rest[j]);
-                highC[j] = midHigh.highPass1.process (rest[j]);
-            }
-
-            if (const int j = i - 3; j >= 0)
-            {
-                split[1][j] = midHigh.lowPass2.process (midC[j]);
-                split[2][j] = midHigh.highPass2.process (highC[j]);
-            }
-        }
-
-        lowMidSplit = lowMid;
-        midHighSplit = midHigh;
-        lowAllPass = allPass;
-    }
+    splitBands (data, length, split[0], split[1], split[2]);
 
     const float zero = curve<type> (0.0f);
 

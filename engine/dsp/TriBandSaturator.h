@@ -75,6 +75,7 @@ private:
 
     bool isFullyOff() const noexcept { return onRamp.current <= 0.0f && onRamp.target <= 0.0f; }
     void controlUpdate() noexcept;
+    void splitBands (const float* input, int length, float* low, float* mid, float* high) noexcept;
     void updateDrive (int bandIndex) noexcept;
 
     template <int type>

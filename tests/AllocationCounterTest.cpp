@@ -1,6 +1,7 @@
 #include "tests/AllocationCounter.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
 #include <vector>
@@ -19,4 +20,17 @@ TEST (AllocationCounter, CatchesAnAllocationOnThisThread)
 
     AllocationCounter::Scope quiet;
     EXPECT_EQ (quiet.count(), 0u);
+}
+
+// JUCE's audio buffers allocate through malloc, not operator new.
+TEST (AllocationCounter, CatchesAnAudioBufferResize)
+{
+    juce::AudioBuffer<float> buffer (2, 16);
+    std::size_t counted = 0;
+    {
+        AllocationCounter::Scope scope;
+        buffer.setSize (2, 4096);
+        counted = scope.count();
+    }
+    EXPECT_GE (counted, 1u);
 }

@@ -308,7 +308,7 @@ TEST_F (CabinetEngineFiles, RefusedFilesChangeNothing)
 
     auto aiff4 = folder.getChildFile ("a4.aif"), aiffWide = folder.getChildFile ("aw.aif");
     writeRawAiffHeader (aiff4, 1, 1000, 4);        // frames of 0 bytes
-    writeRawAiffHeader (aiffWide, 1, 1000, 32000); // frames of 4000 bytes: more than the reader's scratch
+    writeRawAiffHeader (aiffWide, 2, 1000, 32000); // frames of 8000 bytes: more than the reader's scratch
 
     const std::pair<const char*, juce::File> bad[] = {
         {"15 samples", wav ("short", makeResponse (1, 15, 48000.0))},

@@ -78,6 +78,14 @@ inline float curve (float x) noexcept
         return u / std::sqrt (std::sqrt (1.0f + u2 * u2));
     }
 }
+/** (curve(x * gain) - zero) * normaliser for a run of samples. */
+template <int type>
+inline void shapeBand (const float* x, float* out, int length, float gain, float zero, float normaliser) noexcept
+{
+    for (int i = 0; i < length; ++i)
+        out[i] = (curve<type> (x[i] * gain) - zero) * normaliser;
+}
+
 #if THARNOKE_SATURATOR_SSE2
 /** Two sections that see their samples at the same time, run side by side in one register. Each
     lane does exactly what BiquadSection::process does, including the rounding to float between
@@ -393,8 +401,10 @@ void TriBandSaturator::processSegment (float* data, int length, float* peak) noe
         }
         else
         {
-            const float gain = band.driveGain;
-            const float normaliser = band.normaliser;
+            // The curve first, over the whole segment: its samples do not depend on each other,
+            // so this loop runs at full width; only the blocker and the mix below are sequential.
+            float shaped[maxSegment];
+            shapeBand<type> (y, shaped, length, band.driveGain, zero, band.normaliser);
 
             for (int i = 0; i < length; ++i)
             {
@@ -402,7 +412,7 @@ void TriBandSaturator::processSegment (float* data, int length, float* peak) noe
 
                 if (m > 0.0f)
                 {
-                    const double s = (curve<type> (y[i] * gain) - zero) * normaliser;
+                    const double s = shaped[i];
                     const double out = dc.coefficient * (s - dc.previousInput + dc.previousOutput);
                     dc.previousInput = s;
                     dc.previousOutput = out;

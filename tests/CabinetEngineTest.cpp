@@ -161,17 +161,6 @@ bool becomesPlaying (CabinetEngine& engine, const juce::AudioBuffer<float>& resp
     return false;
 }
 
-CabinetSettings makeSettings (int speaker, int cabinet, int mic, float position, float distance)
-{
-    CabinetSettings s;
-    s.speaker = speaker;
-    s.cabinet = cabinet;
-    s.mic = mic;
-    s.micPosition = position;
-    s.micDistance = distance;
-    return s;
-}
-
 bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
     if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
@@ -401,7 +390,7 @@ TEST_F (CabinetEngineFiles, WhatPlaysFollowsModeFileAndSettings)
     CabinetEngine engine;
 
     // Before prepare nothing is built; prepare builds once.
-    engine.setSettings (makeSettings (1, 1, 1, 0.2f, 0.3f));
+    engine.setSettings (CabinetSettings { 1, 1, 1, 0.2f, 0.3f });
     engine.setIrMode (true);
     ASSERT_TRUE (engine.loadImpulseResponse (file));
     engine.clearImpulseResponse();
@@ -416,18 +405,18 @@ TEST_F (CabinetEngineFiles, WhatPlaysFollowsModeFileAndSettings)
     EXPECT_TRUE (sameSamples (engine.copyImpulseResponse(), engine.getLoadedImpulseResponse()));
 
     // Model changes while the file plays are stored only; back in simulation they are used.
-    engine.setSettings (makeSettings (3, 4, 2, 0.7f, 0.1f));
+    engine.setSettings (CabinetSettings { 3, 4, 2, 0.7f, 0.1f });
     EXPECT_EQ (engine.getNumRebuilds(), 2);
     engine.setIrMode (false);
     EXPECT_EQ (engine.getNumRebuilds(), 3);
-    EXPECT_TRUE (sameSamples (engine.copyImpulseResponse(), synthesised (makeSettings (3, 4, 2, 0.7f, 0.1f))));
+    EXPECT_TRUE (sameSamples (engine.copyImpulseResponse(), synthesised (CabinetSettings { 3, 4, 2, 0.7f, 0.1f })));
 
     // A mic move below 1e-4 rebuilds nothing; one above, or a model change, rebuilds once.
-    engine.setSettings (makeSettings (3, 4, 2, 0.70005f, 0.10005f));
+    engine.setSettings (CabinetSettings { 3, 4, 2, 0.70005f, 0.10005f });
     EXPECT_EQ (engine.getNumRebuilds(), 3);
-    engine.setSettings (makeSettings (3, 4, 2, 0.7003f, 0.1f));
+    engine.setSettings (CabinetSettings { 3, 4, 2, 0.7003f, 0.1f });
     EXPECT_EQ (engine.getNumRebuilds(), 4);
-    engine.setSettings (makeSettings (3, 4, 5, 0.7003f, 0.1f));
+    engine.setSettings (CabinetSettings { 3, 4, 5, 0.7003f, 0.1f });
     EXPECT_EQ (engine.getNumRebuilds(), 5);
 
     // A file loaded in simulation is kept but not played; clearing it then rebuilds nothing.
@@ -474,7 +463,7 @@ TEST (CabinetEngineAudio, NewResponsesReachTheAudioThreadWithoutAllocating)
     // The response built by prepare plays at once.
     EXPECT_LT (relativeError (impulseOutput (engine, 2, 2048, 128), engine.copyImpulseResponse()), 1e-5);
 
-    engine.setSettings (makeSettings (2, 5, 3, 0.9f, 0.8f));
+    engine.setSettings (CabinetSettings { 2, 5, 3, 0.9f, 0.8f });
     EXPECT_TRUE (engine.isResponsePending());
 
     // Pick-up, the hand-over to the loader, the switch and the 50 ms fade: all without allocating.
@@ -570,11 +559,11 @@ TEST (CabinetEngineAudio, StressOfRequestsWhileRenderingEndsOnTheLastOne)
                 break;
             case 3:
                 engine.setSettings (
-                    makeSettings (0, 1, 2, (float) (random() % 1000) / 1000.0f, (float) (random() % 1000) / 1000.0f));
+                    CabinetSettings { 0, 1, 2, (float) (random() % 1000) / 1000.0f, (float) (random() % 1000) / 1000.0f });
                 break;
             default:
                 engine.setSettings (
-                    makeSettings ((int) (random() % 5), (int) (random() % 6), (int) (random() % 6), 0.5f, 0.2f));
+                    CabinetSettings { (int) (random() % 5), (int) (random() % 6), (int) (random() % 6), 0.5f, 0.2f });
                 break;
         }
         ++operations;

@@ -13,17 +13,6 @@ namespace
 constexpr double pi = 3.141592653589793;
 using Sim = CabinetSimulation;
 
-CabinetSettings makeSettings (int speaker, int cabinet, int mic, float position, float distance)
-{
-    CabinetSettings s;
-    s.speaker = speaker;
-    s.cabinet = cabinet;
-    s.mic = mic;
-    s.micPosition = position;
-    s.micDistance = distance;
-    return s;
-}
-
 std::complex<double> dftAt (const float* x, int n, double frequency, double sampleRate)
 {
     std::complex<double> sum = 0.0;
@@ -86,16 +75,16 @@ TEST (CabinetSimulation, OutOfRangeInputsAreClamped)
         EXPECT_EQ (Sim::speakerResponseDb (9, f), Sim::speakerResponseDb (4, f));
         EXPECT_EQ (Sim::cabinetResponseDb (-1, f), Sim::cabinetResponseDb (0, f));
         EXPECT_EQ (Sim::micResponseDb (-1, f, 0.5), Sim::micResponseDb (0, f, 0.5));
-        EXPECT_EQ (Sim::simulatedResponseDb (makeSettings (9, -1, 17, -0.5f, 1.5f), f),
-                   Sim::simulatedResponseDb (makeSettings (4, 0, 5, 0.0f, 1.0f), f));
-        EXPECT_TRUE (std::isfinite (Sim::simulatedResponseDb (makeSettings (0, 0, 0, NAN, NAN), f)));
+        EXPECT_EQ (Sim::simulatedResponseDb (CabinetSettings { 9, -1, 17, -0.5f, 1.5f }, f),
+                   Sim::simulatedResponseDb (CabinetSettings { 4, 0, 5, 0.0f, 1.0f }, f));
+        EXPECT_TRUE (std::isfinite (Sim::simulatedResponseDb (CabinetSettings { 0, 0, 0, NAN, NAN }, f)));
     }
 
     // A distance of 1.5 behaves as 1 all the way to the sample values.
-    EXPECT_TRUE (sameSamples (Sim::synthesiseImpulseResponse (makeSettings (2, 3, 1, 0.4f, 1.5f), 48000.0),
-                              Sim::synthesiseImpulseResponse (makeSettings (2, 3, 1, 0.4f, 1.0f), 48000.0)));
-    EXPECT_TRUE (sameSamples (Sim::synthesiseImpulseResponse (makeSettings (9, -1, -1, 0.4f, 0.2f), 48000.0),
-                              Sim::synthesiseImpulseResponse (makeSettings (4, 0, 0, 0.4f, 0.2f), 48000.0)));
+    EXPECT_TRUE (sameSamples (Sim::synthesiseImpulseResponse (CabinetSettings { 2, 3, 1, 0.4f, 1.5f }, 48000.0),
+                              Sim::synthesiseImpulseResponse (CabinetSettings { 2, 3, 1, 0.4f, 1.0f }, 48000.0)));
+    EXPECT_TRUE (sameSamples (Sim::synthesiseImpulseResponse (CabinetSettings { 9, -1, -1, 0.4f, 0.2f }, 48000.0),
+                              Sim::synthesiseImpulseResponse (CabinetSettings { 4, 0, 0, 0.4f, 0.2f }, 48000.0)));
 }
 
 TEST (CabinetSimulation, OnlyTheHornEnclosureLosesTwoDecibelsOfHornTowardsTheConeEdge)
@@ -105,8 +94,8 @@ TEST (CabinetSimulation, OnlyTheHornEnclosureLosesTwoDecibelsOfHornTowardsTheCon
     {
         const auto centreToEdge = [f] (int cabinet)
         {
-            return Sim::simulatedResponseDb (makeSettings (0, cabinet, 0, 1.0f, 0.2f), f) -
-                   Sim::simulatedResponseDb (makeSettings (0, cabinet, 0, 0.0f, 0.2f), f);
+            return Sim::simulatedResponseDb (CabinetSettings { 0, cabinet, 0, 1.0f, 0.2f }, f) -
+                   Sim::simulatedResponseDb (CabinetSettings { 0, cabinet, 0, 0.0f, 0.2f }, f);
         };
 
         EXPECT_NEAR (centreToEdge (Sim::hornCabinet), -2.0, 0.05) << f;
@@ -211,8 +200,8 @@ TEST (CabinetSimulation, SpectrumIsTheModelCurveTimesTheReflectionComb)
         double gain;
     };
     const Case cases[] = {
-        {makeSettings (1, 2, 5, 0.3f, 0.06f), 23, 0.138},
-        {makeSettings (4, 3, 2, 0.8f, 0.5f), 65, 0.27},
+        {CabinetSettings { 1, 2, 5, 0.3f, 0.06f }, 23, 0.138},
+        {CabinetSettings { 4, 3, 2, 0.8f, 0.5f }, 65, 0.27},
     };
     const double fs = 48000.0;
 
@@ -249,7 +238,7 @@ TEST (CabinetSimulation, FadeReflectionAndLevelAt48k)
     // Rebuilds the raw minimum-phase response independently through the cepstrum, then checks that
     // the result is exactly that response faded over its last 1440 samples, plus one echo 23
     // samples later at 0.138, scaled to level 1.
-    const auto s = makeSettings (0, 0, 0, 0.3f, 0.06f);
+    const auto s = CabinetSettings { 0, 0, 0, 0.3f, 0.06f };
     const double fs = 48000.0;
     const int n = 16384;
 

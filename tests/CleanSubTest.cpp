@@ -1,6 +1,7 @@
 #include "engine/dsp/CleanSub.h"
 #include "engine/dsp/LowSplit.h"
 #include "tests/AllocationCounter.h"
+#include "tests/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -11,33 +12,9 @@
 namespace
 {
 constexpr double fs = 48000.0;
-constexpr double pi = 3.141592653589793;
+using namespace TestSignals;
 constexpr int blockSize = 64;
 
-std::vector<float> sine (double hz, float amplitude, int n)
-{
-    std::vector<float> x ((size_t) n);
-    for (int i = 0; i < n; ++i)
-        x[(size_t) i] = amplitude * (float) std::sin (2.0 * pi * hz * i / fs);
-    return x;
-}
-
-/** Least-squares amplitude of a sine of known frequency in x[from..], exact for any window length. */
-double fitAmplitude (const std::vector<float>& x, double hz, int from)
-{
-    double ss = 0, sc = 0, cc = 0, ys = 0, yc = 0;
-    for (int i = from; i < (int) x.size(); ++i)
-    {
-        const double s = std::sin (2.0 * pi * hz * i / fs), c = std::cos (2.0 * pi * hz * i / fs);
-        ss += s * s; sc += s * c; cc += c * c;
-        ys += x[(size_t) i] * s; yc += x[(size_t) i] * c;
-    }
-    const double det = ss * cc - sc * sc;
-    const double a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
-    return std::sqrt (a * a + b * b);
-}
-
-double toDb (double gain) { return 20.0 * std::log10 (gain); }
 
 SubSettings unitySub (float crossoverHz)
 {
@@ -98,8 +75,8 @@ TEST (CleanSubLowSplit, SubPlusSplitIsFlatAcrossTheCrossover)
         for (double hz : { 20.0, 40.0, 90.0, 150.0, 300.0, 400.0, 1000.0, 5000.0, 15000.0 })
         {
             Pair pair (crossover);
-            pair.run (sine (hz, 0.5f, n));
-            EXPECT_NEAR (toDb (fitAmplitude (pair.sum, hz, n / 2) / 0.5), 0.0, 0.01)
+            pair.run (sine (hz, 0.5f, n, fs));
+            EXPECT_NEAR (toDb (fitAmplitude (pair.sum, hz, n / 2, fs) / 0.5), 0.0, 0.01)
                 << "crossover " << crossover << " Hz, tone " << hz << " Hz";
         }
 }
@@ -113,9 +90,9 @@ TEST (CleanSubLowSplit, CrossoverClampsTo40And400Hz)
     for (auto c : { Case { 30.0f, 40.0 }, Case { 500.0f, 400.0 } })
     {
         Pair pair (c.setting);
-        pair.run (sine (c.expectedHz, 0.5f, n));
-        EXPECT_NEAR (toDb (fitAmplitude (pair.subOut, c.expectedHz, n / 2) / 0.5), -6.02, 0.03) << c.setting;
-        EXPECT_NEAR (toDb (fitAmplitude (pair.splitOut, c.expectedHz, n / 2) / 0.5), -6.02, 0.03) << c.setting;
+        pair.run (sine (c.expectedHz, 0.5f, n, fs));
+        EXPECT_NEAR (toDb (fitAmplitude (pair.subOut, c.expectedHz, n / 2, fs) / 0.5), -6.02, 0.03) << c.setting;
+        EXPECT_NEAR (toDb (fitAmplitude (pair.splitOut, c.expectedHz, n / 2, fs) / 0.5), -6.02, 0.03) << c.setting;
     }
 }
 
@@ -151,7 +128,7 @@ TEST (CleanSub, PolarityFlipRampsThroughZeroIn30ms)
 TEST (CleanSub, PhaseAlignIsAnAllPassSkippedAtOrBelow1Hz)
 {
     const int n = (int) (0.5 * fs);
-    const auto input = sine (60.0, 0.3f, n);
+    const auto input = sine (60.0, 0.3f, n, fs);
 
     auto render = [&] (std::initializer_list<float> alignSteps)
     {
@@ -169,7 +146,7 @@ TEST (CleanSub, PhaseAlignIsAnAllPassSkippedAtOrBelow1Hz)
     const auto aligned = render ({ 80.0f });
     const auto alignedThenOff = render ({ 80.0f, 0.0f });
 
-    EXPECT_NEAR (fitAmplitude (aligned, 60.0, n / 2), fitAmplitude (plain, 60.0, n / 2), 1e-4);
+    EXPECT_NEAR (fitAmplitude (aligned, 60.0, n / 2, fs), fitAmplitude (plain, 60.0, n / 2, fs), 1e-4);
     float largestDifference = 0.0f;
     for (int i = n / 2; i < n; ++i)
         largestDifference = std::max (largestDifference, std::abs (aligned[(size_t) i] - plain[(size_t) i]));
@@ -205,7 +182,7 @@ TEST (CleanSub, CompressorShapesTheSubAndPublishesItsReduction)
 TEST (CleanSub, OffWritesSilenceAndZeroesTheMeter)
 {
     const int n = (int) (0.2 * fs);
-    const auto input = sine (80.0, 0.5f, n);
+    const auto input = sine (80.0, 0.5f, n, fs);
     std::vector<float> output ((size_t) n);
 
     CleanSub sub;
@@ -231,7 +208,7 @@ TEST (CleanSub, OffWritesSilenceAndZeroesTheMeter)
 TEST (LowSplit, OffPassesUntouchedAndNullRightIsMono)
 {
     const int n = (int) (0.3 * fs);
-    const auto input = sine (40.0, 0.5f, n);
+    const auto input = sine (40.0, 0.5f, n, fs);
 
     LowSplit split;
     split.prepare (fs);
@@ -244,13 +221,13 @@ TEST (LowSplit, OffPassesUntouchedAndNullRightIsMono)
     // On, with the right channel absent: the left loses its lows, nothing else is touched.
     split.setParameters (true, 400.0f);
     split.process (left.data(), nullptr, n);
-    EXPECT_LT (fitAmplitude (left, 40.0, n / 2), 0.5 * 0.001);
+    EXPECT_LT (fitAmplitude (left, 40.0, n / 2, fs), 0.5 * 0.001);
 }
 
 TEST (CleanSubLowSplit, ProcessAllocatesNothingAfterPrepare)
 {
     Pair pair (120.0f);
-    const auto input = sine (100.0, 0.5f, blockSize);
+    const auto input = sine (100.0, 0.5f, blockSize, fs);
     std::vector<float> out ((size_t) blockSize), left = input, right = input;
 
     AllocationCounter::Scope scope;

@@ -1,6 +1,7 @@
 #include "engine/dsp/CongruentialRandom.h"
 #include "engine/dsp/SmartExpander.h"
 #include "tests/AllocationCounter.h"
+#include "tests/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -11,31 +12,8 @@
 
 namespace
 {
-constexpr double pi = 3.141592653589793;
+using namespace TestSignals;
 constexpr int blockSize = 64;
-
-std::vector<float> sine (double hz, float amplitude, int n, double fs)
-{
-    std::vector<float> x ((size_t) n);
-    for (int i = 0; i < n; ++i)
-        x[(size_t) i] = amplitude * (float) std::sin (2.0 * pi * hz * i / fs);
-    return x;
-}
-
-/** Least-squares amplitude of a sine of known frequency in x[from..]. */
-double fitAmplitude (const std::vector<float>& x, double hz, int from, double fs)
-{
-    double ss = 0, sc = 0, cc = 0, ys = 0, yc = 0;
-    for (int i = from; i < (int) x.size(); ++i)
-    {
-        const double s = std::sin (2.0 * pi * hz * i / fs), c = std::cos (2.0 * pi * hz * i / fs);
-        ss += s * s; sc += s * c; cc += c * c;
-        ys += x[(size_t) i] * s; yc += x[(size_t) i] * c;
-    }
-    const double det = ss * cc - sc * sc;
-    const double a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
-    return std::sqrt (a * a + b * b);
-}
 
 void runExpander (SmartExpander& expander, const std::vector<float>& di, std::vector<float>& left, std::vector<float>& right)
 {

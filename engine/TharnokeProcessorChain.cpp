@@ -1,14 +1,11 @@
 #include "engine/TharnokeProcessor.h"
+#include "engine/dsp/Decibels.h"
 
 // The signal chain between the onset detector and the output gain: amp heads with the voicing fade,
 // saturator, the two cabinet slots, low split, equaliser, clean sub and smart expander.
 
 namespace
 {
-float dbToGain (float db) noexcept
-{
-    return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
-}
 
 bool isActive (const LinearSmoother& ramp) noexcept
 {
@@ -188,7 +185,7 @@ void TharnokeProcessor::updateCabinetGains (bool snap) noexcept
                                                                             { raw.slots[1].level, raw.slots[1].pan } };
     for (size_t s = 0; s < 2; ++s)
     {
-        const float level = dbToGain (valueOf (slots[s].first));
+        const float level = decibelsToGain (valueOf (slots[s].first));
         const float theta = (1.0f + valueOf (slots[s].second) * 0.01f) * juce::MathConstants<float>::pi / 4.0f;
         const float targets[2] = { juce::MathConstants<float>::sqrt2 * level * std::cos (theta),
                                     juce::MathConstants<float>::sqrt2 * level * std::sin (theta) };

@@ -1,4 +1,5 @@
 #include "engine/TharnokeProcessor.h"
+#include "engine/dsp/Decibels.h"
 
 // The processing frame: prepare, the per-block frame around the chain, and the full reset.
 
@@ -8,10 +9,6 @@ constexpr float clipLevel = 0.999f;
 constexpr float limiterCeiling = 0.966f;
 constexpr float outputGuard = 8.0f;
 
-float dbToGain (float db) noexcept
-{
-    return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
-}
 
 float coefficient (double seconds, double fs) noexcept
 {
@@ -50,8 +47,8 @@ void TharnokeProcessor::prepareToPlay (double newSampleRate, int maximumExpected
     const int rampLength = LinearSmoother::samplesFor (0.03, sampleRate);
     for (auto* ramp : { &inputGain, &outputGain })
         ramp->setLength (rampLength);
-    inputGain.reset (dbToGain (valueOf (raw.inGain)));
-    outputGain.reset (dbToGain (valueOf (raw.output)));
+    inputGain.reset (decibelsToGain (valueOf (raw.inGain)));
+    outputGain.reset (decibelsToGain (valueOf (raw.output)));
     limiterRelease = coefficient (0.12, sampleRate);
     limiterGain = 1.0f;
 
@@ -89,7 +86,7 @@ void TharnokeProcessor::clearMeterStates() noexcept
 void TharnokeProcessor::resetDsp() noexcept
 {
     resetChain();
-    outputGain.reset (dbToGain (valueOf (raw.output)));
+    outputGain.reset (decibelsToGain (valueOf (raw.output)));
     voicingFading = false;
     fadePosition = 0;
     needsReset = false;
@@ -132,7 +129,7 @@ void TharnokeProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         resetDsp();
 
     updateChainParameters();
-    outputGain.setTarget (dbToGain (valueOf (raw.output)));
+    outputGain.setTarget (decibelsToGain (valueOf (raw.output)));
     tunerMute.setTarget (tunerOn.load() ? 0.0f : 1.0f);
 
     for (int offset = 0; offset < n; offset += subBlockSize)
@@ -266,7 +263,7 @@ void TharnokeProcessor::measureAutoGain (int m) noexcept
 
 void TharnokeProcessor::applyInputGain (int m) noexcept
 {
-    inputGain.setTarget (dbToGain (valueOf (raw.inGain)));
+    inputGain.setTarget (decibelsToGain (valueOf (raw.inGain)));
 
     bool clipped = false;
     for (int i = 0; i < m; ++i)

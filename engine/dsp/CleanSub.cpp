@@ -1,4 +1,5 @@
 #include "engine/dsp/CleanSub.h"
+#include "engine/dsp/Decibels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,11 +11,6 @@ constexpr float compressorReleaseMs = 220.0f;
 constexpr double switchSeconds = 0.03;
 constexpr double crossoverSeconds = 0.05;
 constexpr double meterSeconds = 0.2;
-
-float decibelsToGain (float db) noexcept
-{
-    return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
-}
 
 // Written so that a NaN lands on the lower bound instead of reaching the designers.
 float clampCrossover (float hz) noexcept

@@ -1,4 +1,5 @@
 #include "engine/dsp/SmartExpander.h"
+#include "engine/dsp/Decibels.h"
 
 #include <algorithm>
 #include <cassert>
@@ -14,11 +15,6 @@ constexpr float minRatio = 0.03f, maxRatio = 60.0f;
 constexpr double wobbleDepth = 0.07;
 constexpr double driftSeconds = 0.6;
 constexpr double butterworthQ = 0.7071;
-
-float dbToGain (float db) noexcept
-{
-    return std::pow (10.0f, db / 20.0f);
-}
 
 float onePoleCoefficient (double ms, double sampleRate) noexcept
 {
@@ -175,7 +171,7 @@ void SmartExpander::process (const float* di, float* left, float* right, int num
     if (sides[0].delayLine.empty())
         return; // not prepared
 
-    const float levelLin = levelDb <= -100.0f ? 0.0f : dbToGain (levelDb);
+    const float levelLin = decibelsToGain (levelDb);
     const double driftFollow = 1.0 - std::exp (-1.0 / (driftSeconds * sampleRate));
 
     for (int i = 0; i < numSamples; ++i)

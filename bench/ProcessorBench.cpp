@@ -105,3 +105,38 @@ static void BM_ProcessorAllOn48k (benchmark::State& state)
                   });
 }
 BENCHMARK (BM_ProcessorAllOn48k)->Arg (32)->Arg (64)->Arg (128)->Arg (512)->Arg (2048)->UseRealTime();
+
+// The tone core alone: amp and saturator on, everything else off (the frame's own stages remain).
+static void BM_ProcessorAmpAndSaturator (benchmark::State& state)
+{
+    const double sampleRate = (double) state.range (1);
+    const auto type = (float) state.range (2);
+    runProcessor (state, sampleRate,
+                  [type] (TharnokeProcessor& p)
+                  {
+                      for (auto* id : { "cabOn", "eqOn", "gateOn", "limitOn", "subOn", "expanderOn" })
+                          setParameter (p, id, 0.0f);
+                      setParameter (p, "ampOn", 1.0f);
+                      setParameter (p, "satOn", 1.0f);
+                      setParameter (p, "satType", type);
+                  });
+}
+BENCHMARK (BM_ProcessorAmpAndSaturator)
+    ->ArgsProduct ({ { 64, 512 }, { 48000, 96000 }, { 0, 1, 2 } })
+    ->ArgNames ({ "block", "rate", "satType" })
+    ->UseRealTime();
+
+static void BM_ProcessorAmpOnly (benchmark::State& state)
+{
+    runProcessor (state, (double) state.range (1),
+                  [] (TharnokeProcessor& p)
+                  {
+                      for (auto* id : { "cabOn", "eqOn", "gateOn", "limitOn", "subOn", "expanderOn", "satOn" })
+                          setParameter (p, id, 0.0f);
+                      setParameter (p, "ampOn", 1.0f);
+                  });
+}
+BENCHMARK (BM_ProcessorAmpOnly)
+    ->ArgsProduct ({ { 64, 512 }, { 48000, 96000 } })
+    ->ArgNames ({ "block", "rate" })
+    ->UseRealTime();

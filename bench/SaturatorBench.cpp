@@ -35,8 +35,8 @@ static void BM_TriBandSaturator (benchmark::State& state)
     for (int i = 0; i < length; ++i)
     {
         const double t = i / sampleRate;
-        source[(size_t) i] = (float) (0.4 * std::sin (2.0 * 3.141592653589793 * 55.0 * t)
-                                      + 0.1 * std::sin (2.0 * 3.141592653589793 * 1234.5 * t));
+        source[(size_t) i] = (float) (0.4 * std::sin (2.0 * 3.141592653589793 * 55.0 * t) +
+                                      0.1 * std::sin (2.0 * 3.141592653589793 * 1234.5 * t));
     }
 
     std::vector<float> block ((size_t) blockSize);
@@ -54,10 +54,10 @@ static void BM_TriBandSaturator (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    state.counters["core_pct"] = benchmark::Counter (blockSize / (sampleRate * 100.0),
-                                                    benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["core_pct"] = benchmark::Counter (
+        blockSize / (sampleRate * 100.0), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK (BM_TriBandSaturator)
-    ->ArgNames ({ "rate", "block", "type" })
-    ->ArgsProduct ({ { 48000, 96000 }, { 64, 512 }, { 0, 1, 2 } });
+    ->ArgNames ({"rate", "block", "type"})
+    ->ArgsProduct ({{48000, 96000}, {64, 512}, {0, 1, 2}});

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -75,9 +76,9 @@ TEST (PostEqIdentity, NeutralSettingsAreExactlyFlatAndBitExact)
     edges.lowShelfGain = 0.00005f;
     edges.highMidGain = -0.00005f;
 
-    for (const auto& s : { neutral, edges })
+    for (const auto& s : {neutral, edges})
     {
-        for (const double fs : { 44100.0, 48000.0, 96000.0 })
+        for (const double fs : {44100.0, 48000.0, 96000.0})
             for (double f = 5.0; f < 0.5 * fs; f *= 1.3)
                 ASSERT_EQ (eqMagnitudeDb (s, f, fs), 0.0) << f << " Hz at " << fs;
 
@@ -106,7 +107,7 @@ TEST (PostEqIdentity, FiltersEngageJustPastTheirOffSettings)
     EXPECT_LT (eqMagnitudeDb (lp, 22000.0, 48000.0), -6.0);
     EXPECT_NEAR (eqMagnitudeDb (lp, 19499.0, 48000.0), -3.01, 0.05);
 
-    for (const auto& s : { hp, lp })
+    for (const auto& s : {hp, lp})
     {
         PostEq eq;
         eq.prepare (48000.0);
@@ -123,7 +124,7 @@ TEST (PostEqResponse, SineSweepMatchesTheDesignedCurve)
 {
     const auto s = busySettings();
 
-    for (const double fs : { 44100.0, 48000.0, 96000.0 })
+    for (const double fs : {44100.0, 48000.0, 96000.0})
     {
         for (double f = 25.0; f < 20000.0; f *= 1.25)
         {
@@ -145,7 +146,7 @@ TEST (PostEqResponse, PreparingAtANewRateRedesignsUnchangedSettings)
 
     eq.prepare (96000.0);
     eq.setParameters (true, s);
-    for (const double f : { 100.0, 400.0, 8000.0, 20000.0 })
+    for (const double f : {100.0, 400.0, 8000.0, 20000.0})
         EXPECT_NEAR (measuredDb (eq, 96000.0, f), eqMagnitudeDb (s, f, 96000.0), 0.1) << f;
 }
 

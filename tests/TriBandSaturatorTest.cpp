@@ -2,10 +2,11 @@
 #include "tests/AllocationCounter.h"
 
 #include <gtest/gtest.h>
-#include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -62,7 +63,10 @@ double sineGain (TriBandSaturator& sat, double fs, double f, int blockSize, int 
     return std::sqrt (a * a + b * b) / amplitude;
 }
 
-double toDb (double gain) { return 20.0 * std::log10 (gain); }
+double toDb (double gain)
+{
+    return 20.0 * std::log10 (gain);
+}
 
 /** Band levels after a long sine at f, with every mix at 0 (so the levels are the clean split).
     The published level holds a block's peak and decays in the next block unless that block's peak
@@ -78,7 +82,7 @@ std::array<float, 3> bandLevelsAt (float lowX, float highX, double f)
     for (size_t i = 0; i < x.size(); ++i)
         x[i] = 0.5f * (float) std::sin (2.0 * pi * f * (double) i / 48000.0);
 
-    std::array<float, 3> levels {};
+    std::array<float, 3> levels{};
     for (int k = 0; k < blocks; ++k)
     {
         sat.process (x.data() + 512 * k, 512);
@@ -150,8 +154,10 @@ TEST (TriBandSaturatorPassThrough, SamplesBeyondThePreparedBlockPassUnchanged)
     auto block = input;
     sat.process (block.data(), 100);
 
-    EXPECT_NE (std::vector<float> (block.begin(), block.begin() + 64), std::vector<float> (input.begin(), input.begin() + 64));
-    EXPECT_EQ (std::vector<float> (block.begin() + 64, block.end()), std::vector<float> (input.begin() + 64, input.end()));
+    EXPECT_NE (std::vector<float> (block.begin(), block.begin() + 64),
+               std::vector<float> (input.begin(), input.begin() + 64));
+    EXPECT_EQ (std::vector<float> (block.begin() + 64, block.end()),
+               std::vector<float> (input.begin() + 64, input.end()));
 }
 
 // With every mix at 0 the three bands only split and sum: flat magnitude, scaled by the output gain.
@@ -163,9 +169,9 @@ TEST (TriBandSaturatorResponse, MixesAtZeroSumFlatTimesOutputGain)
         float outputDb;
     };
 
-    for (const auto c : { Case { 44100.0, 0.0f }, Case { 48000.0, 6.0f }, Case { 96000.0, -4.5f }, Case { 192000.0, 0.0f } })
+    for (const auto c : {Case{44100.0, 0.0f}, Case{48000.0, 6.0f}, Case{96000.0, -4.5f}, Case{192000.0, 0.0f}})
     {
-        for (const double f : { 30.0, 100.0, 300.0, 700.0, 1500.0, 3000.0, 8000.0, 15000.0 })
+        for (const double f : {30.0, 100.0, 300.0, 700.0, 1500.0, 3000.0, 8000.0, 15000.0})
         {
             TriBandSaturator sat;
             sat.prepare (c.fs, 512);
@@ -187,11 +193,11 @@ TEST (TriBandSaturatorResponse, CrossoversAreClampedAndKeptAnOctaveApart)
     };
 
     const Case cases[] = {
-        { 600.0f, 1000.0f, 1200.0, 1, 2 },  // high raised to twice the low
-        { 40.0f, 1500.0f, 60.0, 0, 1 },     // low raised to 60 Hz
-        { 300.0f, 12000.0f, 8000.0, 1, 2 }, // high limited to 8 kHz
-        { 2000.0f, 1500.0f, 2000.0, 1, 2 }, // low limited to 1 kHz, high follows it to 2 kHz
-        { 300.0f, 1500.0f, 1500.0, 1, 2 },  // in range: used as given
+        {600.0f, 1000.0f, 1200.0, 1, 2},  // high raised to twice the low
+        {40.0f, 1500.0f, 60.0, 0, 1},     // low raised to 60 Hz
+        {300.0f, 12000.0f, 8000.0, 1, 2}, // high limited to 8 kHz
+        {2000.0f, 1500.0f, 2000.0, 1, 2}, // low limited to 1 kHz, high follows it to 2 kHz
+        {300.0f, 1500.0f, 1500.0, 1, 2},  // in range: used as given
     };
 
     for (const auto& c : cases)
@@ -203,9 +209,50 @@ TEST (TriBandSaturatorResponse, CrossoversAreClampedAndKeptAnOctaveApart)
     }
 }
 
+// The curves run on fast in-house maths; they must stay the curves themselves, to float precision.
+TEST (TriBandSaturatorCurves, ShapesMatchTheirFormulas)
+{
+    auto reference = [] (int type, float x)
+    {
+        switch (type)
+        {
+            case 1:
+                return std::tanh ((double) x);
+            case 2:
+            {
+                const double u = 1.6f * x + 0.15f;
+                return u / std::cbrt (std::sqrt (1.0 + std::pow (u, 6.0)));
+            }
+            default:
+            {
+                const double u = x + 0.25f;
+                return u >= 0.0 ? u / std::sqrt (1.0 + 1.4 * u * u) : u / std::pow (1.0 + std::pow (u, 4.0), 0.25);
+            }
+        }
+    };
+
+    for (const int type : {0, 1, 2, 7})
+    {
+        double worst = 0.0;
+        for (float x = -40.0f; x < 40.0f; x += 0.000731f)
+        {
+            const double expected = reference (type == 7 ? 0 : type, x);
+            worst = std::max (worst, std::abs (TriBandSaturator::shape (type, x) - expected) /
+                                         std::max (std::abs (expected), 1e-3));
+        }
+        EXPECT_LT (worst, 3e-7) << "type " << type; // a couple of float ulps
+    }
+
+    EXPECT_EQ (TriBandSaturator::shape (1, 1e-6f), 1e-6f);
+    EXPECT_EQ (TriBandSaturator::shape (1, 50.0f), 1.0f);
+    EXPECT_EQ (TriBandSaturator::shape (2, 1e30f), 1.0f);
+    EXPECT_EQ (TriBandSaturator::shape (2, -1e30f), -1.0f);
+    EXPECT_TRUE (std::isnan (TriBandSaturator::shape (1, std::numeric_limits<float>::quiet_NaN())));
+}
+
 TEST (TriBandSaturatorCurves, OffsetCurvesLeaveNoDcAndStartFromZero)
 {
-    for (const int type : { 0, 1, 2 })
+    for (const int type : {0, 1, 2})
     {
         TriBandSaturator sat;
         sat.prepare (48000.0, 256);
@@ -259,7 +306,7 @@ TEST (TriBandSaturatorCurves, CurveChangeKeepsTheBandNormalised)
     };
 
     TriBandSaturator direct, switched;
-    for (auto* sat : { &direct, &switched })
+    for (auto* sat : {&direct, &switched})
         sat->prepare (48000.0, 512);
 
     direct.setParameters (settings (2));
@@ -319,69 +366,4 @@ TEST (TriBandSaturatorRealtime, ProcessAllocatesNothingAfterPrepare)
         sat.process (block.data(), 512);
     }
     EXPECT_EQ (scope.count(), 0u);
-}
-
-// SCRATCH-REMOVE: golden output for refactoring checks
-#include <cstdio>
-#include <cstring>
-#include <string>
-#include <cstdlib>
-TEST (TriBandSaturatorScratch, Golden)
-{
-    const char* mode = std::getenv ("SAT_GOLDEN");
-    if (mode == nullptr)
-        GTEST_SKIP();
-    std::vector<float> all;
-    for (const double fs : { 44100.0, 96000.0, 192000.0 })
-        for (int type = 0; type < 3; ++type)
-            for (const int bs : { 37, 512 })
-            {
-                TriBandSaturator sat;
-                sat.prepare (fs, bs);
-                auto in = noise (bs * 200, (unsigned) type + 3);
-                for (size_t i = 0; i < in.size(); ++i)
-                    in[i] = 0.6f * in[i] + 0.5f * (float) std::sin (2 * pi * 80.0 * (double) i / fs);
-                for (int k = 0; k < 200; ++k)
-                {
-                    SaturationSettings s;
-                    s.enabled = (k % 70) < 60;
-                    s.type = (k / 50 + type) % 3;
-                    s.lowDrive = 0.01f * (float) (k % 100);
-                    s.midDrive = 0.7f;
-                    s.highDrive = k < 100 ? 0.2f : 0.9f;
-                    s.lowMix = k < 30 ? 0.0f : 0.8f;
-                    s.midMix = (k % 40) < 20 ? 1.0f : 0.0f;
-                    s.highMix = 0.5f;
-                    s.lowCrossover = k < 80 ? 200.0f : 500.0f;
-                    s.highCrossover = k < 120 ? 1500.0f : 3000.0f;
-                    s.outputDb = k < 150 ? 0.0f : 3.0f;
-                    sat.setParameters (s);
-                    sat.process (in.data() + bs * k, bs);
-                    for (float l : sat.bandLevel)
-                        all.push_back (l);
-                }
-                all.insert (all.end(), in.begin(), in.end());
-            }
-    if (std::string (mode) == "write")
-    {
-        FILE* f = std::fopen ("/tmp/sat_golden.bin", "wb");
-        std::fwrite (all.data(), sizeof (float), all.size(), f);
-        std::fclose (f);
-    }
-    else
-    {
-        std::vector<float> ref (all.size());
-        FILE* f = std::fopen ("/tmp/sat_golden.bin", "rb");
-        ASSERT_EQ (std::fread (ref.data(), sizeof (float), ref.size(), f), ref.size());
-        std::fclose (f);
-        size_t diffs = 0;
-        double maxDiff = 0;
-        for (size_t i = 0; i < ref.size(); ++i)
-            if (std::memcmp (&ref[i], &all[i], 4) != 0)
-            {
-                ++diffs;
-                maxDiff = std::max (maxDiff, (double) std::abs (ref[i] - all[i]));
-            }
-        EXPECT_EQ (diffs, 0u) << "max diff " << maxDiff << " of " << ref.size();
-    }
 }

@@ -24,7 +24,10 @@ struct EqSettings
 
 /** Bitwise comparison of all twelve values (a changed NaN payload or -0 counts as a change). */
 bool operator== (const EqSettings& a, const EqSettings& b) noexcept;
-inline bool operator!= (const EqSettings& a, const EqSettings& b) noexcept { return ! (a == b); }
+inline bool operator!= (const EqSettings& a, const EqSettings& b) noexcept
+{
+    return ! (a == b);
+}
 
 /** The seven sections of one equaliser channel: a fourth-order high-pass (two sections), low shelf,
     two peaks, high shelf and a second-order low-pass. The engine and the graph both design from
@@ -43,7 +46,7 @@ struct EqSectionSet
         numSections
     };
 
-    std::array<BiquadSection, numSections> sections {};
+    std::array<BiquadSection, numSections> sections{};
 
     /** Writes the coefficients of all seven sections; the states are left alone. */
     void design (const EqSettings& settings, double sampleRate) noexcept;

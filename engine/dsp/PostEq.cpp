@@ -4,9 +4,9 @@ namespace
 {
 // The smoothers follow the field order of EqSettings.
 constexpr float EqSettings::*fields[PostEq::numValues] = {
-    &EqSettings::highPassFrequency, &EqSettings::lowPassFrequency,  &EqSettings::lowShelfFrequency,
-    &EqSettings::lowShelfGain,      &EqSettings::lowMidFrequency,   &EqSettings::lowMidGain,
-    &EqSettings::lowMidQ,           &EqSettings::highMidFrequency,  &EqSettings::highMidGain,
+    &EqSettings::highPassFrequency, &EqSettings::lowPassFrequency,   &EqSettings::lowShelfFrequency,
+    &EqSettings::lowShelfGain,      &EqSettings::lowMidFrequency,    &EqSettings::lowMidGain,
+    &EqSettings::lowMidQ,           &EqSettings::highMidFrequency,   &EqSettings::highMidGain,
     &EqSettings::highMidQ,          &EqSettings::highShelfFrequency, &EqSettings::highShelfGain,
 };
 
@@ -20,7 +20,7 @@ std::array<LinearSmoother, PostEq::numValues> PostEq::makeDefaultValues() noexce
 {
     // A new equaliser holds the neutral defaults, matching its identity sections.
     const EqSettings defaults;
-    std::array<LinearSmoother, numValues> smoothers {};
+    std::array<LinearSmoother, numValues> smoothers{};
     for (int i = 0; i < numValues; ++i)
         smoothers[(size_t) i].reset (defaults.*fields[i]);
     return smoothers;

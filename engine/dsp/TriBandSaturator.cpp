@@ -8,10 +8,10 @@
 #include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-    #define THARNOKE_SATURATOR_SSE2 1
-    #include <emmintrin.h>
+#define THARNOKE_SATURATOR_SSE2 1
+#include <emmintrin.h>
 #else
-    #define THARNOKE_SATURATOR_SSE2 0
+#define THARNOKE_SATURATOR_SSE2 0
 #endif
 
 namespace
@@ -19,8 +19,8 @@ namespace
 constexpr double twoPi = 6.283185307179586;
 
 // Per band: drive range in dB and the level at which the normaliser matches in and out.
-constexpr float driveRangeDb[3] = { 22.0f, 30.0f, 30.0f };
-constexpr float referenceLevel[3] = { 0.18f, 0.12f, 0.06f };
+constexpr float driveRangeDb[3] = {22.0f, 30.0f, 30.0f};
+constexpr float referenceLevel[3] = {0.18f, 0.12f, 0.06f};
 
 enum CurveType
 {
@@ -29,16 +29,24 @@ enum CurveType
     fuzz = 2
 };
 
-/** Cube root of a finite v >= 1: an exponent-thirding estimate refined by two Halley steps, which
-    is well past float precision and several times cheaper than the library cube root. */
+// FUZZ saturates to +-1 in float long before |u| reaches this; clamping keeps sqrt(1 + u^6)
+// within float range for the cube root's first estimate.
+constexpr float fuzzLimit = 1.0e6f;
+constexpr std::uint32_t cubeRootMagic = 0x2A5137A0u;
+
+/** Cube root of v >= 1 (at most 1e18): a float estimate from a third of the exponent bits (within
+    4 %), then two Halley steps in double, which leave it accurate to 1e-14 - far past float
+    precision, and several times cheaper than the library cube root. */
 inline double cubeRootOfAtLeastOne (double v) noexcept
 {
-    std::uint64_t bits;
-    std::memcpy (&bits, &v, sizeof (bits));
-    bits = bits / 3 + 0x2A9F7893782DA1CEull;
-    double c;
-    std::memcpy (&c, &bits, sizeof (c));
+    const float approximate = (float) v;
+    std::uint32_t bits;
+    std::memcpy (&bits, &approximate, sizeof (bits));
+    bits = bits / 3 + cubeRootMagic;
+    float estimate;
+    std::memcpy (&estimate, &bits, sizeof (estimate));
 
+    double c = estimate;
     for (int i = 0; i < 2; ++i)
     {
         const double c3 = c * c * c;
@@ -47,24 +55,53 @@ inline double cubeRootOfAtLeastOne (double v) noexcept
     return c;
 }
 
+// exp(2y) - 1 is split as 2^k (e^r - 1) + (2^k - 1), |r| <= ln2 / 2, so small arguments keep their
+// precision; ln2 comes in two parts so that k * ln2High is exact.
+constexpr double inverseLn2 = 1.4426950408889634;
+constexpr double ln2High = 6.93147180369123816490e-01;
+constexpr double ln2Low = 1.90821492927058770002e-10;
+
+/** e^r - 1 for |r| <= ln2 / 2 by its Taylor series to r^11 / 11!, good to 2e-14 relative. */
+inline double expm1Reduced (double r) noexcept
+{
+    double p = 1.0 / 39916800.0;
+    p = p * r + 1.0 / 3628800.0;
+    p = p * r + 1.0 / 362880.0;
+    p = p * r + 1.0 / 40320.0;
+    p = p * r + 1.0 / 5040.0;
+    p = p * r + 1.0 / 720.0;
+    p = p * r + 1.0 / 120.0;
+    p = p * r + 1.0 / 24.0;
+    p = p * r + 1.0 / 6.0;
+    p = p * r + 0.5;
+    p = p * r + 1.0;
+    return p * r;
+}
+
 // TAPE and FUZZ are evaluated in double and rounded once, which gives the correctly rounded float
-// curve (the float library functions are within an ulp of it) at a fraction of their cost.
-template <int type>
-inline float curve (float x) noexcept
+// curve (the float library functions are within an ulp of it) at a fraction of their cost. The
+// vector versions below do the very same operations lane by lane, so both paths agree bit for bit.
+template <int type> inline float curve (float x) noexcept
 {
     if constexpr (type == tape)
     {
-        // Below 2^-13 tanh(x) rounds to x itself; beyond +-10 it rounds to +-1.
-        if (std::abs (x) < 1.220703125e-4f)
+        if (std::isnan (x))
             return x;
+
+        // tanh(y) = m / (m + 2) with m = exp(2y) - 1; beyond +-10 tanh rounds to +-1 anyway.
         const double y = x > 10.0f ? 10.0 : (x < -10.0f ? -10.0 : (double) x);
-        const double e = std::exp (2.0 * y);
-        return (float) ((e - 1.0) / (e + 1.0));
+        const double t = 2.0 * y;
+        const double k = std::nearbyint (t * inverseLn2);
+        const double scale = std::ldexp (1.0, (int) k);
+        const double m = scale * expm1Reduced ((t - k * ln2High) - k * ln2Low) + (scale - 1.0);
+        return (float) (m / (m + 2.0));
     }
     else if constexpr (type == fuzz)
     {
-        // u / (1 + u^6)^(1/6), as u over the cube root of sqrt(1 + u^6); no overflow in double.
-        const double u = 1.6f * x + 0.15f;
+        // u / (1 + u^6)^(1/6), as u over the cube root of sqrt(1 + u^6).
+        float uf = 1.6f * x + 0.15f;
+        uf = uf > fuzzLimit ? fuzzLimit : (uf < -fuzzLimit ? -fuzzLimit : uf);
+        const double u = uf;
         const double u2 = u * u;
         return (float) (u / cubeRootOfAtLeastOne (std::sqrt (1.0 + u2 * u2 * u2)));
     }
@@ -78,6 +115,7 @@ inline float curve (float x) noexcept
         return u / std::sqrt (std::sqrt (1.0f + u2 * u2));
     }
 }
+
 /** (curve(x * gain) - zero) * normaliser for a run of samples. */
 template <int type>
 inline void shapeBand (const float* x, float* out, int length, float gain, float zero, float normaliser) noexcept
@@ -87,6 +125,136 @@ inline void shapeBand (const float* x, float* out, int length, float gain, float
 }
 
 #if THARNOKE_SATURATOR_SSE2
+/** TUBE four samples at a time: the same float operations as the scalar curve, lane by lane,
+    with both knees computed and the right one picked by the sign of u. */
+template <>
+inline void shapeBand<tube> (const float* x, float* out, int length, float gain, float zero, float normaliser) noexcept
+{
+    const __m128 g = _mm_set1_ps (gain);
+    const __m128 offset = _mm_set1_ps (0.25f);
+    const __m128 one = _mm_set1_ps (1.0f);
+    const __m128 slope = _mm_set1_ps (1.4f);
+    const __m128 z = _mm_set1_ps (zero);
+    const __m128 n = _mm_set1_ps (normaliser);
+
+    int i = 0;
+    for (; i + 4 <= length; i += 4)
+    {
+        const __m128 u = _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (x + i), g), offset);
+        const __m128 u2 = _mm_mul_ps (u, u);
+        const __m128 positive = _mm_div_ps (u, _mm_sqrt_ps (_mm_add_ps (one, _mm_mul_ps (slope, u2))));
+        const __m128 negative = _mm_div_ps (u, _mm_sqrt_ps (_mm_sqrt_ps (_mm_add_ps (one, _mm_mul_ps (u2, u2)))));
+        const __m128 isPositive = _mm_cmpge_ps (u, _mm_setzero_ps());
+        const __m128 c = _mm_or_ps (_mm_and_ps (isPositive, positive), _mm_andnot_ps (isPositive, negative));
+        _mm_storeu_ps (out + i, _mm_mul_ps (_mm_sub_ps (c, z), n));
+    }
+
+    for (; i < length; ++i)
+        out[i] = (curve<tube> (x[i] * gain) - zero) * normaliser;
+}
+
+/** TAPE four samples at a time, as two pairs of doubles: the same operations as the scalar curve,
+    lane by lane, with 2^k built directly in the exponent bits. */
+template <>
+inline void shapeBand<tape> (const float* x, float* out, int length, float gain, float zero, float normaliser) noexcept
+{
+    const __m128 g = _mm_set1_ps (gain);
+    const __m128 upper = _mm_set1_ps (10.0f);
+    const __m128 lower = _mm_set1_ps (-10.0f);
+    const __m128 z = _mm_set1_ps (zero);
+    const __m128 n = _mm_set1_ps (normaliser);
+    const __m128d one = _mm_set1_pd (1.0);
+    const __m128d two = _mm_set1_pd (2.0);
+    const __m128i exponentBias = _mm_set1_epi32 (1023);
+
+    auto pair = [&] (__m128 xf) noexcept
+    {
+        const __m128d t = _mm_mul_pd (two, _mm_cvtps_pd (xf));
+        const __m128i ki = _mm_cvtpd_epi32 (_mm_mul_pd (t, _mm_set1_pd (inverseLn2)));
+        const __m128d k = _mm_cvtepi32_pd (ki);
+        const __m128d r =
+            _mm_sub_pd (_mm_sub_pd (t, _mm_mul_pd (k, _mm_set1_pd (ln2High))), _mm_mul_pd (k, _mm_set1_pd (ln2Low)));
+
+        __m128d p = _mm_set1_pd (1.0 / 39916800.0);
+        p = _mm_add_pd (_mm_mul_pd (p, r), _mm_set1_pd (1.0 / 3628800.0));
+        p = _mm_add_pd (_mm_mul_pd (p, r), _mm_set1_pd (1.0 / 362880.0));
+        p = _mm_add_pd (_mm_mul_pd (p, r), _mm_set1_pd (1.0 / 40320.0));
+        p = _mm_add_pd (_mm_mul_pd (p, r), _mm_set1_pd (1.0 / 5040.0));
+        p = _mm_add_pd (_mm_mul_pd (p, r), _mm_set1_pd (1.0 / 720.0));
+        p = _mm_add_pd (_mm_mul_pd (p, r), _mm_set1_pd (1.0 / 120.0));
+        p = _mm_add_pd (_mm_mul_pd (p, r), _mm_set1_pd (1.0 / 24.0));
+        p = _mm_add_pd (_mm_mul_pd (p, r), _mm_set1_pd (1.0 / 6.0));
+        p = _mm_add_pd (_mm_mul_pd (p, r), _mm_set1_pd (0.5));
+        p = _mm_add_pd (_mm_mul_pd (p, r), one);
+        const __m128d q = _mm_mul_pd (p, r);
+
+        const __m128i biased = _mm_unpacklo_epi32 (_mm_add_epi32 (ki, exponentBias), _mm_setzero_si128());
+        const __m128d scale = _mm_castsi128_pd (_mm_slli_epi64 (biased, 52));
+        const __m128d m = _mm_add_pd (_mm_mul_pd (scale, q), _mm_sub_pd (scale, one));
+        return _mm_cvtpd_ps (_mm_div_pd (m, _mm_add_pd (m, two)));
+    };
+
+    int i = 0;
+    for (; i + 4 <= length; i += 4)
+    {
+        const __m128 y = _mm_min_ps (upper, _mm_max_ps (lower, _mm_mul_ps (_mm_loadu_ps (x + i), g)));
+        const __m128 c = _mm_movelh_ps (pair (y), pair (_mm_movehl_ps (y, y)));
+        _mm_storeu_ps (out + i, _mm_mul_ps (_mm_sub_ps (c, z), n));
+    }
+
+    for (; i < length; ++i)
+        out[i] = (curve<tape> (x[i] * gain) - zero) * normaliser;
+}
+
+/** FUZZ four samples at a time, as two pairs of doubles: the same operations as the scalar curve,
+    lane by lane, with the cube root's estimate done on the integer lanes. */
+template <>
+inline void shapeBand<fuzz> (const float* x, float* out, int length, float gain, float zero, float normaliser) noexcept
+{
+    const __m128 g = _mm_set1_ps (gain);
+    const __m128 slope = _mm_set1_ps (1.6f);
+    const __m128 offset = _mm_set1_ps (0.15f);
+    const __m128 upper = _mm_set1_ps (fuzzLimit);
+    const __m128 lower = _mm_set1_ps (-fuzzLimit);
+    const __m128 z = _mm_set1_ps (zero);
+    const __m128 n = _mm_set1_ps (normaliser);
+    const __m128d one = _mm_set1_pd (1.0);
+    const __m128d two = _mm_set1_pd (2.0);
+    const __m128i third = _mm_set1_epi32 ((int) 0xAAAAAAABu); // b / 3 == (b * third) >> 33
+    const __m128i magic = _mm_set1_epi32 ((int) cubeRootMagic);
+
+    auto pair = [&] (__m128 u2f) noexcept
+    {
+        const __m128d u = _mm_cvtps_pd (u2f);
+        const __m128d u2 = _mm_mul_pd (u, u);
+        const __m128d v = _mm_sqrt_pd (_mm_add_pd (one, _mm_mul_pd (_mm_mul_pd (u2, u2), u2)));
+
+        const __m128i bits = _mm_shuffle_epi32 (_mm_castps_si128 (_mm_cvtpd_ps (v)), _MM_SHUFFLE (1, 1, 0, 0));
+        const __m128i thirds = _mm_add_epi32 (_mm_srli_epi64 (_mm_mul_epu32 (bits, third), 33), magic);
+        __m128d c = _mm_cvtps_pd (_mm_castsi128_ps (_mm_shuffle_epi32 (thirds, _MM_SHUFFLE (2, 0, 2, 0))));
+
+        for (int k = 0; k < 2; ++k)
+        {
+            const __m128d c3 = _mm_mul_pd (_mm_mul_pd (c, c), c);
+            c = _mm_div_pd (_mm_mul_pd (c, _mm_add_pd (c3, _mm_mul_pd (two, v))), _mm_add_pd (_mm_mul_pd (two, c3), v));
+        }
+
+        return _mm_cvtpd_ps (_mm_div_pd (u, c));
+    };
+
+    int i = 0;
+    for (; i + 4 <= length; i += 4)
+    {
+        __m128 u = _mm_add_ps (_mm_mul_ps (slope, _mm_mul_ps (_mm_loadu_ps (x + i), g)), offset);
+        u = _mm_min_ps (upper, _mm_max_ps (lower, u));
+        const __m128 c = _mm_movelh_ps (pair (u), pair (_mm_movehl_ps (u, u)));
+        _mm_storeu_ps (out + i, _mm_mul_ps (_mm_sub_ps (c, z), n));
+    }
+
+    for (; i < length; ++i)
+        out[i] = (curve<fuzz> (x[i] * gain) - zero) * normaliser;
+}
+
 /** Two sections that see their samples at the same time, run side by side in one register. Each
     lane does exactly what BiquadSection::process does, including the rounding to float between
     sections, so the result is the same bit for bit. */
@@ -95,13 +263,13 @@ struct SectionPair
     __m128d b0, b1, b2, a1, a2, s1, s2;
 
     SectionPair (const BiquadSection& first, const BiquadSection& second) noexcept
-        : b0 (_mm_set_pd (second.b0, first.b0)),
-          b1 (_mm_set_pd (second.b1, first.b1)),
-          b2 (_mm_set_pd (second.b2, first.b2)),
-          a1 (_mm_set_pd (second.a1, first.a1)),
-          a2 (_mm_set_pd (second.a2, first.a2)),
-          s1 (_mm_set_pd (second.s1, first.s1)),
-          s2 (_mm_set_pd (second.s2, first.s2))
+        : b0 (_mm_set_pd (second.b0, first.b0))
+        , b1 (_mm_set_pd (second.b1, first.b1))
+        , b2 (_mm_set_pd (second.b2, first.b2))
+        , a1 (_mm_set_pd (second.a1, first.a1))
+        , a2 (_mm_set_pd (second.a2, first.a2))
+        , s1 (_mm_set_pd (second.s1, first.s1))
+        , s2 (_mm_set_pd (second.s2, first.s2))
     {
     }
 
@@ -123,8 +291,14 @@ struct SectionPair
     }
 };
 
-inline float lowLane (__m128d v) noexcept { return (float) _mm_cvtsd_f64 (v); }
-inline float highLane (__m128d v) noexcept { return (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
+inline float lowLane (__m128d v) noexcept
+{
+    return (float) _mm_cvtsd_f64 (v);
+}
+inline float highLane (__m128d v) noexcept
+{
+    return (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v));
+}
 #endif
 } // namespace
 
@@ -140,9 +314,12 @@ float TriBandSaturator::shape (int type, float x) noexcept
 {
     switch (type)
     {
-        case tape: return curve<tape> (x);
-        case fuzz: return curve<fuzz> (x);
-        default: return curve<tube> (x);
+        case tape:
+            return curve<tape> (x);
+        case fuzz:
+            return curve<fuzz> (x);
+        default:
+            return curve<tube> (x);
     }
 }
 
@@ -214,8 +391,8 @@ void TriBandSaturator::reset() noexcept
 
 void TriBandSaturator::setParameters (const SaturationSettings& s) noexcept
 {
-    const float drives[3] = { s.lowDrive, s.midDrive, s.highDrive };
-    const float mixes[3] = { s.lowMix, s.midMix, s.highMix };
+    const float drives[3] = {s.lowDrive, s.midDrive, s.highDrive};
+    const float mixes[3] = {s.lowMix, s.midMix, s.highMix};
 
     const float low = std::clamp (s.lowCrossover, 60.0f, 1000.0f);
     const float high = std::min (std::max (s.highCrossover, 2.0f * low), 8000.0f);
@@ -304,13 +481,30 @@ void TriBandSaturator::splitBands (const float* input, int length, float* low, f
     SectionPair fourth (midHighSplit.lowPass2, midHighSplit.highPass2);
     auto allPass = lowAllPass;
 
-    for (int i = 0; i < length; ++i)
+    // A four-stage pipeline, each stage one sample behind the one before: the stages of one
+    // iteration are independent, so they overlap instead of waiting for each other.
+    __m128d afterFirst = _mm_setzero_pd(), afterSecond = _mm_setzero_pd(), afterThird = _mm_setzero_pd();
+
+    for (int i = 0; i < length + 3; ++i)
     {
-        const __m128d lowAndRest = second.process (first.process (_mm_set1_pd ((double) input[i])));
-        low[i] = allPass.process (lowLane (lowAndRest));
-        const __m128d midAndHigh = fourth.process (third.process (_mm_unpackhi_pd (lowAndRest, lowAndRest)));
-        mid[i] = lowLane (midAndHigh);
-        high[i] = highLane (midAndHigh);
+        if (i >= 3)
+        {
+            const __m128d midAndHigh = fourth.process (afterThird);
+            mid[i - 3] = lowLane (midAndHigh);
+            high[i - 3] = highLane (midAndHigh);
+        }
+
+        if (i >= 2 && i < length + 2)
+        {
+            low[i - 2] = allPass.process (lowLane (afterSecond));
+            afterThird = third.process (_mm_unpackhi_pd (afterSecond, afterSecond));
+        }
+
+        if (i >= 1 && i < length + 1)
+            afterSecond = second.process (afterFirst);
+
+        if (i < length)
+            afterFirst = first.process (_mm_set1_pd ((double) input[i]));
     }
 
     first.storeStates (lowMidSplit.lowPass1, lowMidSplit.highPass1);
@@ -338,10 +532,9 @@ void TriBandSaturator::splitBands (const float* input, int length, float* low, f
 #endif
 }
 
-template <int type>
-void TriBandSaturator::processOversampled (float* data, int numOversampled) noexcept
+template <int type> void TriBandSaturator::processOversampled (float* data, int numOversampled) noexcept
 {
-    float peak[3] = { 0.0f, 0.0f, 0.0f };
+    float peak[3] = {0.0f, 0.0f, 0.0f};
     const int period = controlStep * oversamplingFactor;
 
     // Cut the block at the control steps, so the per-sample loop runs free of control work.
@@ -369,8 +562,7 @@ void TriBandSaturator::processOversampled (float* data, int numOversampled) noex
     }
 }
 
-template <int type>
-void TriBandSaturator::processSegment (float* data, int length, float* peak) noexcept
+template <int type> void TriBandSaturator::processSegment (float* data, int length, float* peak) noexcept
 {
     // Two passes over the segment: the crossover sections first, then each band's curve, blocker
     // and mix. Short independent loops over local copies overlap far better in the CPU than one
@@ -458,9 +650,15 @@ void TriBandSaturator::process (float* samples, int numSamples) noexcept
 
     switch (curveType)
     {
-        case tape: processOversampled<tape> (oversampled, numOversampled); break;
-        case fuzz: processOversampled<fuzz> (oversampled, numOversampled); break;
-        default: processOversampled<tube> (oversampled, numOversampled); break;
+        case tape:
+            processOversampled<tape> (oversampled, numOversampled);
+            break;
+        case fuzz:
+            processOversampled<fuzz> (oversampled, numOversampled);
+            break;
+        default:
+            processOversampled<tube> (oversampled, numOversampled);
+            break;
     }
 
     oversampler->processSamplesDown (wetBlock);

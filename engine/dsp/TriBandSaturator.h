@@ -10,19 +10,18 @@
 
 namespace juce::dsp
 {
-template <typename SampleType>
-class Oversampling;
+template <typename SampleType> class Oversampling;
 }
 
 /** The saturator's settings, built by the processor from its parameters. */
 struct SaturationSettings
 {
     bool enabled = false;
-    int type = 0; // 0 TUBE, 1 TAPE, 2 FUZZ
-    float lowDrive = 0.1f, midDrive = 0.35f, highDrive = 0.25f;  // 0..1
-    float lowMix = 0.5f, midMix = 0.6f, highMix = 0.45f;         // 0..1, share of the saturated band
-    float lowCrossover = 300.0f;                                 // Hz, low/mid split
-    float highCrossover = 1500.0f;                               // Hz, mid/high split
+    int type = 0;                                               // 0 TUBE, 1 TAPE, 2 FUZZ
+    float lowDrive = 0.1f, midDrive = 0.35f, highDrive = 0.25f; // 0..1
+    float lowMix = 0.5f, midMix = 0.6f, highMix = 0.45f;        // 0..1, share of the saturated band
+    float lowCrossover = 300.0f;                                // Hz, low/mid split
+    float highCrossover = 1500.0f;                              // Hz, mid/high split
     float outputDb = 0.0f;
 };
 
@@ -51,7 +50,7 @@ public:
 
     /** Peak levels of the low, mid and high band after their mix, with a 150 ms decay; read by
         the interface once per frame. */
-    float bandLevel[3] = { 0.0f, 0.0f, 0.0f };
+    float bandLevel[3] = {0.0f, 0.0f, 0.0f};
 
 private:
     struct DcBlocker
@@ -78,11 +77,9 @@ private:
     void splitBands (const float* input, int length, float* low, float* mid, float* high) noexcept;
     void updateDrive (int bandIndex) noexcept;
 
-    template <int type>
-    void processOversampled (float* data, int numOversampled) noexcept;
+    template <int type> void processOversampled (float* data, int numOversampled) noexcept;
 
-    template <int type>
-    void processSegment (float* data, int length, float* peak) noexcept;
+    template <int type> void processSegment (float* data, int length, float* peak) noexcept;
 
     double sampleRate = 48000.0;
     double oversampledRate = 192000.0;

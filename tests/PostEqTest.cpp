@@ -1,5 +1,6 @@
 #include "engine/dsp/PostEq.h"
 #include "tests/AllocationCounter.h"
+#include "tests/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -51,19 +52,8 @@ double measuredDb (PostEq& eq, double fs, double f)
     for (int o = 0; o < total; o += 256)
         eq.process (y.data() + o, nullptr, std::min (256, total - o));
 
-    double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
-    for (int i = settle; i < total; ++i)
-    {
-        const double s = std::sin (2.0 * pi * f * i / fs), c = std::cos (2.0 * pi * f * i / fs);
-        ss += s * s;
-        cc += c * c;
-        sc += s * c;
-        ys += y[(size_t) i] * s;
-        yc += y[(size_t) i] * c;
-    }
-    const double det = ss * cc - sc * sc;
-    const double a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
-    return 20.0 * std::log10 (std::sqrt (a * a + b * b) / 0.5);
+    const double amplitudeFit = TestSignals::fitAmplitude (y, f, settle, fs);
+    return TestSignals::toDb (amplitudeFit / 0.5);
 }
 } // namespace
 

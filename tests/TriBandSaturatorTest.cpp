@@ -1,5 +1,6 @@
 #include "engine/dsp/TriBandSaturator.h"
 #include "tests/AllocationCounter.h"
+#include "tests/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -48,19 +49,8 @@ double sineGain (TriBandSaturator& sat, double fs, double f, int blockSize, int 
     for (int o = 0; o < total; o += blockSize)
         sat.process (out.data() + o, std::min (blockSize, total - o));
 
-    double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
-    for (int i = settle; i < total; ++i)
-    {
-        const double s = std::sin (2.0 * pi * f * i / fs), c = std::cos (2.0 * pi * f * i / fs);
-        ss += s * s;
-        cc += c * c;
-        sc += s * c;
-        ys += out[(size_t) i] * s;
-        yc += out[(size_t) i] * c;
-    }
-    const double det = ss * cc - sc * sc;
-    const double a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
-    return std::sqrt (a * a + b * b) / amplitude;
+    const double amplitudeFit = TestSignals::fitAmplitude (out, f, settle, fs);
+    return amplitudeFit / amplitude;
 }
 
 double toDb (double gain)

@@ -78,7 +78,7 @@ std::array<float, 3> bandLevelsAt (float lowX, float highX, double f)
         sat.process (x.data() + 512 * k, 512);
         if (k >= blocks - watched)
             for (size_t b = 0; b < 3; ++b)
-                levels[b] = std::max (levels[b], sat.bandLevel[b] / 0.5f);
+                levels[b] = std::max (levels[b], sat.bandLevel[b].load() / 0.5f);
     }
     return levels;
 }
@@ -117,18 +117,18 @@ TEST (TriBandSaturatorPassThrough, OffOrUnpreparedIsBitExact)
         auto b = input;
         sat.process (b.data(), 512);
     }
-    EXPECT_GT (sat.bandLevel[1], 0.0f);
+    EXPECT_GT (sat.bandLevel[1].load(), 0.0f);
     sat.setParameters (off);
     for (int i = 0; i < 4; ++i) // 2048 samples > 1440 of fade
     {
         auto b = input;
         sat.process (b.data(), 512);
     }
-    const float heldLevel = sat.bandLevel[1];
+    const float heldLevel = sat.bandLevel[1].load();
     block = input;
     sat.process (block.data(), 512);
     EXPECT_EQ (block, input);
-    EXPECT_EQ (sat.bandLevel[1], heldLevel); // nothing measured while off
+    EXPECT_EQ (sat.bandLevel[1].load(), heldLevel); // nothing measured while off
 }
 
 TEST (TriBandSaturatorPassThrough, SamplesBeyondThePreparedBlockPassUnchanged)
@@ -331,10 +331,10 @@ TEST (TriBandSaturatorLevels, BandLevelHoldsPeaksAndDecaysWith150Milliseconds)
     };
 
     quietBlocks (10); // let the filters ring out
-    const float before = sat.bandLevel[1];
+    const float before = sat.bandLevel[1].load();
     quietBlocks (15); // 150 ms
     EXPECT_GT (before, 0.0f);
-    EXPECT_NEAR (sat.bandLevel[1] / before, std::exp (-1.0), 1e-3);
+    EXPECT_NEAR (sat.bandLevel[1].load() / before, std::exp (-1.0), 1e-3);
 }
 
 TEST (TriBandSaturatorRealtime, ProcessAllocatesNothingAfterPrepare)

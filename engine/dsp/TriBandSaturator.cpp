@@ -558,7 +558,7 @@ template <int type> void TriBandSaturator::processOversampled (float* data, int 
     {
         auto& band = bands[b];
         band.level = peak[b] > band.level ? peak[b] : band.level * blockDecay;
-        bandLevel[b] = std::isfinite (band.level) ? band.level : 0.0f;
+        bandLevel[b].store (std::isfinite (band.level) ? band.level : 0.0f, std::memory_order_relaxed);
     }
 }
 

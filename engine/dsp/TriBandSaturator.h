@@ -6,6 +6,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
 #include <memory>
 
 namespace juce::dsp
@@ -50,7 +51,7 @@ public:
 
     /** Peak levels of the low, mid and high band after their mix, with a 150 ms decay; read by
         the interface once per frame. */
-    float bandLevel[3] = {0.0f, 0.0f, 0.0f};
+    std::atomic<float> bandLevel[3] {};
 
 private:
     struct DcBlocker

@@ -9,14 +9,8 @@ namespace
 constexpr float compressorAttackMs = 12.0f;
 constexpr float compressorReleaseMs = 220.0f;
 constexpr double switchSeconds = 0.03;
-constexpr double crossoverSeconds = 0.05;
 constexpr double meterSeconds = 0.2;
 
-// Written so that a NaN lands on the lower bound instead of reaching the designers.
-float clampCrossover (float hz) noexcept
-{
-    return hz > CleanSub::minCrossoverHz ? std::min (hz, CleanSub::maxCrossoverHz) : CleanSub::minCrossoverHz;
-}
 } // namespace
 
 void CleanSub::prepare (double newSampleRate) noexcept
@@ -25,7 +19,7 @@ void CleanSub::prepare (double newSampleRate) noexcept
     compressor.prepare (sampleRate, compressorAttackMs, compressorReleaseMs);
     onRamp.setLength (LinearSmoother::samplesFor (switchSeconds, sampleRate));
     levelRamp.setLength (LinearSmoother::samplesFor (switchSeconds, sampleRate));
-    crossoverRamp.setLength (LinearSmoother::controlStepsFor (crossoverSeconds, sampleRate));
+    crossoverGlide.prepare (sampleRate);
     meterDecay = (float) std::exp (-1.0 / (meterSeconds * sampleRate));
     update();
     reset();
@@ -50,23 +44,20 @@ void CleanSub::reset() noexcept
     clearFilters();
     onRamp.snap();
     levelRamp.snap();
-    crossoverRamp.snap();
-    appliedCrossover = -1.0f;
+    crossoverGlide.reset();
     meterState = 0.0f;
-    controlCounter = 0;
 }
 
 void CleanSub::setParameters (const SubSettings& settings) noexcept
 {
-    const float crossoverHz = clampCrossover (settings.crossoverHz);
+    const float crossoverHz = CrossoverGlide::clamp (settings.crossoverHz);
 
     // Coming on from fully off: start from clean filters on the current crossover, no sweep.
     if (settings.enabled && ! isActive())
     {
         compressor.reset();
         clearFilters();
-        crossoverRamp.reset (crossoverHz);
-        appliedCrossover = -1.0f;
+        crossoverGlide.jumpTo (crossoverHz);
     }
 
     onRamp.setTarget (settings.enabled ? 1.0f : 0.0f);
@@ -75,7 +66,7 @@ void CleanSub::setParameters (const SubSettings& settings) noexcept
     const float gain = decibelsToGain (settings.levelDb);
     levelRamp.setTarget (settings.phaseInverted ? -gain : gain);
 
-    crossoverRamp.setTarget (crossoverHz);
+    crossoverGlide.setTarget (crossoverHz);
     compressor.setAmount (std::clamp (settings.comp, 0.0f, 1.0f));
 }
 
@@ -101,18 +92,9 @@ void CleanSub::process (const float* input, float* output, int numSamples) noexc
 
     for (int i = 0; i < numSamples; ++i)
     {
-        if (controlCounter <= 0)
-        {
-            controlCounter = controlInterval;
-            const float hz = crossoverRamp.next();
-
-            if (std::abs (hz - appliedCrossover) > 0.01f)
-            {
-                appliedCrossover = hz;
-                crossover.setup (sampleRate, hz);
-            }
-        }
-        --controlCounter;
+        float hz;
+        if (crossoverGlide.step (hz))
+            crossover.setup (sampleRate, hz);
 
         float x = input[i];
         if (alignPhase)

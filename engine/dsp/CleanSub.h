@@ -2,6 +2,7 @@
 
 #include "engine/dsp/BiquadSection.h"
 #include "engine/dsp/Compressor.h"
+#include "engine/dsp/CrossoverGlide.h"
 #include "engine/dsp/LinearSmoother.h"
 #include "engine/dsp/LinkwitzRileyCrossover.h"
 
@@ -23,8 +24,8 @@ struct SubSettings
 class CleanSub
 {
 public:
-    static constexpr float minCrossoverHz = 40.0f;
-    static constexpr float maxCrossoverHz = 400.0f;
+    static constexpr float minCrossoverHz = CrossoverGlide::minHz;
+    static constexpr float maxCrossoverHz = CrossoverGlide::maxHz;
 
     void prepare (double sampleRate) noexcept;
     void reset() noexcept;
@@ -48,8 +49,6 @@ public:
     std::atomic<float> meterLevel { 0.0f };
 
 private:
-    static constexpr int controlInterval = 32;
-
     void update() noexcept;
     void clearFilters() noexcept;
 
@@ -57,9 +56,8 @@ private:
     LinkwitzRileyCrossover crossover;
     BiquadSection phaseAlign;
     float phaseAlignHz = 0.0f;
-    LinearSmoother onRamp, levelRamp, crossoverRamp;
-    float appliedCrossover = -1.0f;
+    LinearSmoother onRamp, levelRamp;
+    CrossoverGlide crossoverGlide;
     float meterState = 0.0f;
     float meterDecay = 0.0f;
-    int controlCounter = 0;
 };

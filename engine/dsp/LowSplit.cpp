@@ -6,20 +6,13 @@
 namespace
 {
 constexpr double switchSeconds = 0.03;
-constexpr double crossoverSeconds = 0.05;
-
-// Written so that a NaN lands on the lower bound instead of reaching the designers.
-float clampCrossover (float hz) noexcept
-{
-    return hz > LowSplit::minCrossoverHz ? std::min (hz, LowSplit::maxCrossoverHz) : LowSplit::minCrossoverHz;
-}
 } // namespace
 
 void LowSplit::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
     onRamp.setLength (LinearSmoother::samplesFor (switchSeconds, sampleRate));
-    crossoverRamp.setLength (LinearSmoother::controlStepsFor (crossoverSeconds, sampleRate));
+    crossover.prepare (sampleRate);
     reset();
 }
 
@@ -28,26 +21,23 @@ void LowSplit::reset() noexcept
     leftCrossover.reset();
     rightCrossover.reset();
     onRamp.snap();
-    crossoverRamp.snap();
-    appliedCrossover = -1.0f;
-    controlCounter = 0;
+    crossover.reset();
 }
 
 void LowSplit::setParameters (bool on, float crossoverHz) noexcept
 {
-    const float hz = clampCrossover (crossoverHz);
+    const float hz = CrossoverGlide::clamp (crossoverHz);
 
     // Coming on from fully off: start from clean filters on the current crossover, no sweep.
     if (on && ! isActive())
     {
         leftCrossover.reset();
         rightCrossover.reset();
-        crossoverRamp.reset (hz);
-        appliedCrossover = -1.0f;
+        crossover.jumpTo (hz);
     }
 
     onRamp.setTarget (on ? 1.0f : 0.0f);
-    crossoverRamp.setTarget (hz);
+    crossover.setTarget (hz);
 }
 
 void LowSplit::process (float* left, float* right, int numSamples) noexcept
@@ -57,19 +47,12 @@ void LowSplit::process (float* left, float* right, int numSamples) noexcept
 
     for (int i = 0; i < numSamples; ++i)
     {
-        if (controlCounter <= 0)
+        float hz;
+        if (crossover.step (hz))
         {
-            controlCounter = controlInterval;
-            const float hz = crossoverRamp.next();
-
-            if (std::abs (hz - appliedCrossover) > 0.01f)
-            {
-                appliedCrossover = hz;
-                leftCrossover.setup (sampleRate, hz);
-                rightCrossover.setup (sampleRate, hz);
-            }
+            leftCrossover.setup (sampleRate, hz);
+            rightCrossover.setup (sampleRate, hz);
         }
-        --controlCounter;
 
         const float mix = onRamp.next();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/dsp/CrossoverGlide.h"
 #include "engine/dsp/LinearSmoother.h"
 #include "engine/dsp/LinkwitzRileyCrossover.h"
 
@@ -9,8 +10,8 @@
 class LowSplit
 {
 public:
-    static constexpr float minCrossoverHz = 40.0f;
-    static constexpr float maxCrossoverHz = 400.0f;
+    static constexpr float minCrossoverHz = CrossoverGlide::minHz;
+    static constexpr float maxCrossoverHz = CrossoverGlide::maxHz;
 
     void prepare (double sampleRate) noexcept;
     void reset() noexcept;
@@ -23,11 +24,8 @@ public:
     bool isActive() const noexcept { return onRamp.current > 0.0f || onRamp.target > 0.0f; }
 
 private:
-    static constexpr int controlInterval = 32;
-
     double sampleRate = 48000.0;
     LinkwitzRileyCrossover leftCrossover, rightCrossover;
-    LinearSmoother onRamp, crossoverRamp;
-    float appliedCrossover = -1.0f;
-    int controlCounter = 0;
+    LinearSmoother onRamp;
+    CrossoverGlide crossover;
 };

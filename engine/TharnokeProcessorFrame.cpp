@@ -119,7 +119,8 @@ void TharnokeProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         return;
     }
 
-    if (numIn == 0)
+    // No input, or a host that calls before preparing: the work buffers are not there yet.
+    if (numIn == 0 || monoBuffer.size() < (size_t) subBlockSize)
     {
         buffer.clear();
         return;

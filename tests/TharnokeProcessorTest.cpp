@@ -80,6 +80,13 @@ TEST_F (TharnokeProcessorTest, AnalyserReadKeepsTheNewest4096)
     EXPECT_EQ (out[0], 0.25f);
 }
 
+TEST_F (TharnokeProcessorTest, BlockBeforePrepareIsSilent)
+{
+    auto buffer = constant (2, 600, 0.5f);
+    run (buffer);
+    EXPECT_EQ (buffer.getMagnitude (0, 600), 0.0f);
+}
+
 TEST_F (TharnokeProcessorTest, TimerLeavesAPendingMeasurementAlone)
 {
     processor->startAutoGain();

@@ -15,12 +15,7 @@ constexpr double pi = 3.141592653589793;
 
 std::vector<float> noise (int n, unsigned seed = 7)
 {
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-0.9f, 0.9f);
-    std::vector<float> v ((size_t) n);
-    for (auto& x : v)
-        x = dist (rng);
-    return v;
+    return TestSignals::noise (n, 0.9f, seed);
 }
 
 /** Every section doing something: a real test of the design against the running filters. */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 /** Signals and measurements shared by the DSP tests. */
@@ -14,6 +15,17 @@ inline std::vector<float> sine (double hz, float amplitude, int numSamples, doub
     for (int i = 0; i < numSamples; ++i)
         x[(size_t) i] = amplitude * (float) std::sin (2.0 * pi * hz * i / sampleRate);
     return x;
+}
+
+/** Uniform white noise in [-amplitude, amplitude], the same for the same seed. */
+inline std::vector<float> noise (int numSamples, float amplitude, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-amplitude, amplitude);
+    std::vector<float> v ((size_t) numSamples);
+    for (auto& x : v)
+        x = dist (rng);
+    return v;
 }
 
 /** Least-squares amplitude of a sine of known frequency in x[from..], exact for any window length. */

@@ -28,12 +28,7 @@ SaturationSettings cleanSplit (float lowX = 300.0f, float highX = 1500.0f, float
 
 std::vector<float> noise (int n, unsigned seed = 1)
 {
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-0.5f, 0.5f);
-    std::vector<float> v ((size_t) n);
-    for (auto& x : v)
-        x = dist (rng);
-    return v;
+    return TestSignals::noise (n, 0.5f, seed);
 }
 
 /** Runs a sine through the saturator in blocks; returns the amplitude of the last `measure`

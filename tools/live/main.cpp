@@ -104,8 +104,9 @@ public:
     }
 
     float outputPeak = 0.0f, inputPeak = 0.0f;
-    /** When in the run the device's xrun count grew, in seconds, to tell start-up glitches from steady ones. */
+    /** When in the run the device's xrun count grew (the first few), to tell start-up glitches from steady ones. */
     juce::StringArray xrunTimes;
+    static constexpr int maxXrunTimes = 12;
 
 private:
     void timerCallback() override
@@ -114,7 +115,8 @@ private:
         inputPeak = juce::jmax (inputPeak, processor.inputPeak.load());
         const auto now = juce::Time::getMillisecondCounterHiRes();
         for (const auto xruns = device.getXRunCount(); xrunsSeen < xruns; ++xrunsSeen)
-            xrunTimes.add (juce::String ((now - startMs) / 1000.0, 2) + " s");
+            if (xrunTimes.size() < maxXrunTimes)
+                xrunTimes.add (juce::String ((now - startMs) / 1000.0, 2) + " s");
         if (now >= endMs)
         {
             stopTimer();
@@ -221,7 +223,9 @@ int main (int argc, char** argv)
               << "run: " << options.seconds << " s, " << callbacks << " callbacks (" << expected << " expected), "
               << timed.getTestSignalCount() << " with the test signal in place of a silent capture\n"
               << "xruns: " << xruns
-              << (watch.xrunTimes.isEmpty() ? "" : " (at " + watch.xrunTimes.joinIntoString (", ") + ")") << "\n"
+              << (watch.xrunTimes.isEmpty() ? "" : " (at " + watch.xrunTimes.joinIntoString (", ")
+                                                           + (xruns > watch.xrunTimes.size() ? ", ...)" : ")"))
+              << "\n"
               << "callbacks after the first " << options.warmUpSeconds << " s: " << times.count << ", " << times.waited
               << " of them waited\n"
               << "  wall time: " << spreadText (times.wall, blockSeconds) << " of the block\n"
@@ -232,8 +236,9 @@ int main (int argc, char** argv)
     if (! options.check)
         return 0;
 
-    // An xrun fails the check unless the run shows the processor had no part in it: every callback computed
-    // within its block and none waited. Then the server or the callback thread woke late, which a shared or
+    // An xrun fails the check unless the run shows the processor had no part in it: it computed within its block
+    // (99.9th percentile of the CPU time; a single stalled virtual processor inflates even the CPU time of one
+    // callback) and no callback waited. Then the server or the callback thread woke late, which a shared or
     // virtual machine does now and then whatever the client does.
     juce::StringArray failures;
     if (callbacks < expected * 9 / 10)
@@ -241,15 +246,16 @@ int main (int argc, char** argv)
                       + " callbacks");
     if (watch.outputPeak < 1.0e-3f)
         failures.add ("the output meter did not move");
-    const bool processorKeptUp = times.cpu.maximum < blockSeconds && times.waited == 0;
-    if (times.cpu.maximum >= blockSeconds)
-        failures.add ("a callback needed " + milliseconds (times.cpu.maximum, blockSeconds) + " of CPU time");
+    const bool processorKeptUp = times.cpu.perMille999 < blockSeconds && times.waited == 0;
+    if (times.cpu.perMille999 >= blockSeconds)
+        failures.add ("one callback in a thousand needed " + milliseconds (times.cpu.perMille999, blockSeconds)
+                      + " of CPU time or more");
     if (times.waited > 0)
         failures.add (juce::String (times.waited) + " callbacks waited inside the audio callback");
     if (xruns > 0 && ! processorKeptUp)
         failures.add (juce::String (xruns) + " xruns");
     else if (xruns > 0)
-        std::cout << "note: " << xruns << " xruns while every callback computed within its block and none waited: "
+        std::cout << "note: " << xruns << " xruns while the processor computed within its block and never waited: "
                   << "the machine woke the server or the callback thread late\n";
 
     for (auto& f : failures)

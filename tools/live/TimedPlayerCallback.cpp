@@ -54,12 +54,15 @@ void TimedPlayerCallback::audioDeviceStopped()
 bool TimedPlayerCallback::isSilent (const float* const* channels, int numChannels, int numSamples) noexcept
 {
     // Below -100 dBFS counts as silence: a dummy or unconnected capture delivers exact zeros.
+    constexpr float threshold = 1.0e-5f;
     for (int c = 0; c < numChannels; ++c)
-        if (channels[c] != nullptr && juce::FloatVectorOperations::findMaximum (channels[c], numSamples) > 1.0e-5f)
+    {
+        if (channels[c] == nullptr)
+            continue;
+        const auto range = juce::FloatVectorOperations::findMinAndMax (channels[c], numSamples);
+        if (range.getStart() < -threshold || range.getEnd() > threshold)
             return false;
-    for (int c = 0; c < numChannels; ++c)
-        if (channels[c] != nullptr && juce::FloatVectorOperations::findMinimum (channels[c], numSamples) < -1.0e-5f)
-            return false;
+    }
     return true;
 }
 

@@ -7,6 +7,7 @@ packages=(
   libasound2-dev libfreetype-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
   libxrender-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev
   libgtest-dev libbenchmark-dev
+  libjack-jackd2-dev jackd2
   xvfb xauth imagemagick
 )
 missing=()
@@ -18,4 +19,6 @@ sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 echo "Installing: ${missing[*]}"
 $sudo apt-get update -qq
+# jackd2 asks whether to raise the realtime limits of the audio group; keep Debian's answer without asking.
+echo "jackd2 jackd/tweak-rt-limits boolean false" | $sudo debconf-set-selections
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

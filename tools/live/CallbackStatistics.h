@@ -1,0 +1,19 @@
+#pragma once
+
+#include "tools/live/TimedPlayerCallback.h"
+
+/** The spread of the callback times of a run: median, 99.9th percentile and maximum, by the wall clock and in CPU
+    time, and how many callbacks waited. */
+struct CallbackStatistics
+{
+    struct Spread
+    {
+        double median = 0.0, perMille999 = 0.0, maximum = 0.0;
+    };
+
+    explicit CallbackStatistics (const std::vector<TimedPlayerCallback::Time>& times);
+
+    int count = 0;
+    int waited = 0;
+    Spread wall, cpu;
+};

@@ -329,6 +329,25 @@ std::optional<double> StateText::storedNumber (const juce::var& value)
     return number;
 }
 
+int StateText::storedInteger (const juce::var& value)
+{
+    constexpr juce::int64 largest = (juce::int64) std::numeric_limits<int>::max() + 1;
+
+    const auto text = value.toString();
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+
+    juce::int64 magnitude = 0;
+    for (auto c = p.getAndAdvance(); c >= '0' && c <= '9'; c = p.getAndAdvance())
+        magnitude = std::min (magnitude * 10 + (c - '0'), largest);
+
+    return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
+                               (juce::int64) std::numeric_limits<int>::max(),
+                               negative ? -magnitude : magnitude);
+}
+
 bool StateText::isValidUtf8 (const char* text, size_t numBytes) noexcept
 {
     const auto* bytes = reinterpret_cast<const juce::uint8*> (text);

@@ -40,6 +40,10 @@ public:
         (such a value counts as missing). Text that is not a number reads as 0. */
     static std::optional<double> storedNumber (const juce::var& value);
 
+    /** The integer a stored property holds, read as JUCE reads one (leading blanks, a sign, the digits up to the
+        first other character), but held within the range of int where JUCE's reading would overflow. */
+    static int storedInteger (const juce::var& value);
+
 private:
     static bool isValidUtf8 (const char* text, size_t numBytes) noexcept;
     static bool isParsable (const char* text, size_t numBytes) noexcept;

@@ -62,5 +62,5 @@ void TharnokeProcessor::setStateInformation (const void* data, int sizeInBytes)
         presetManager->setCurrentName (preset);
 
     if (tree.hasProperty (uiWidthId))
-        uiWidth = (int) tree.getProperty (uiWidthId);
+        uiWidth = StateText::storedInteger (tree.getProperty (uiWidthId));
 }

@@ -63,8 +63,17 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         if (! std::isfinite (parameter->getValue()))
             fuzzFinding ("a parameter is not finite");
 
-    // With the locks off a load reaches every compared parameter, so the sound is the preset's.
-    if (! isOn ("inLock") && ! isOn ("limitLock") && manager.isModified())
+    // The locks are compared but never loaded, so a preset holding a lock on counts as modified. Without its
+    // lock entries the preset expects both locks off, as they are; a load then reaches every compared parameter.
+    auto& state = manager.entries[(size_t) index].state;
+    for (auto* id : { "inLock", "limitLock" })
+        for (auto child = state.getChildWithProperty ("id", id); child.isValid(); child = state.getChildWithProperty ("id", id))
+            state.removeChild (child, nullptr);
+
+    if (isOn ("inLock") || isOn ("limitLock"))
+        fuzzFinding ("a preset load switched a lock");
+
+    if (manager.isModified())
         fuzzFinding ("a preset counts as modified right after loading it");
 
     return 0;

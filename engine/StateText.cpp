@@ -75,8 +75,11 @@ private:
             return false;
 
         for (size_t i = 0; i < n; ++i)
-            if (juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) pos[i]) != (juce::juce_wchar) s[i])
+        {
+            const auto c = (juce::juce_wchar) (unsigned char) pos[i];
+            if (juce::CharacterFunctions::toLowerCase (c) != (juce::juce_wchar) s[i])
                 return false;
+        }
 
         return true;
     }

@@ -67,8 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // lock entries the preset expects both locks off, as they are; a load then reaches every compared parameter.
     auto& state = manager.entries[(size_t) index].state;
     for (auto* id : { "inLock", "limitLock" })
-        for (auto child = state.getChildWithProperty ("id", id); child.isValid(); child = state.getChildWithProperty ("id", id))
-            state.removeChild (child, nullptr);
+        state.removeChild (state.getChildWithProperty ("id", id), nullptr); // one each: the reader keeps the first
 
     if (isOn ("inLock") || isOn ("limitLock"))
         fuzzFinding ("a preset load switched a lock");

@@ -31,7 +31,8 @@ public:
               std::unique_lock<std::mutex> lock (mutex);
               if (! finished.wait_for (lock, hangLimit, [this] { return done; }))
               {
-                  std::fprintf (stderr, "%s: still running after %lld s\n", name.c_str(), (long long) hangLimit.count());
+                  std::fprintf (stderr, "%s: still running after %lld s\n", name.c_str(),
+                                (long long) hangLimit.count());
                   std::_Exit (1);
               }
           })
@@ -66,14 +67,14 @@ void withinTimeLimit (const std::string& name, Function&& function)
 }
 
 /** A block in the layout of juce::AudioProcessor::copyXmlToBinary around any bytes. */
-juce::MemoryBlock blobOf (const std::string& text)
+std::string blobOf (const std::string& text)
 {
     juce::MemoryOutputStream out;
     out.writeInt (0x21324356);
     out.writeInt ((int) text.size());
     out.write (text.data(), text.size());
     out.writeByte (0);
-    return out.getMemoryBlock();
+    return { static_cast<const char*> (out.getData()), out.getDataSize() };
 }
 
 std::string state (const std::string& inside)
@@ -128,7 +129,6 @@ protected:
         return { static_cast<const char*> (block.getData()), block.getSize() };
     }
 
-    void restore (const juce::MemoryBlock& block) { processor->setStateInformation (block.getData(), (int) block.getSize()); }
     void restore (const std::string& block) { processor->setStateInformation (block.data(), (int) block.size()); }
 
     /** Moves a few things away from where a new processor has them, so a restore that changes them shows. */
@@ -143,9 +143,9 @@ protected:
 
 TEST_F (HostileInput, RefusedStateBlobsChangeNothing)
 {
-    std::vector<std::pair<std::string, juce::MemoryBlock>> cases {
+    std::vector<std::pair<std::string, std::string>> cases {
         // Text ending in a UTF-8 lead byte: JUCE's parser read past the end of it.
-        { "invalid UTF-8 at the end", juce::MemoryBlock ("VC2!\"?> <E o=\"\xff", 15) },
+        { "invalid UTF-8 at the end", std::string ("VC2!\"?> <E o=\"\xff", 15) },
     };
     for (const auto& [name, text] : refusedTexts)
         cases.emplace_back (name, blobOf (text));
@@ -177,10 +177,12 @@ TEST_F (HostileInput, RepeatedAndNonFiniteValuesRestoreWhatIsHeardAndSaveStably)
 
     const std::vector<Case> cases {
         { "repeated value", state ("<PARAM id=\"drive\" value=\"2\" value=\"99\"/>"), { { "drive", 2.0f } } },
-        { "repeated id", state ("<PARAM id=\"drive\" value=\"3\"/><PARAM id=\"drive\" value=\"7\"/>"), { { "drive", 3.0f } } },
+        { "repeated id", state ("<PARAM id=\"drive\" value=\"3\"/><PARAM id=\"drive\" value=\"7\"/>"),
+          { { "drive", 3.0f } } },
         { "repeated id attribute", state ("<PARAM id=\"drive\" id=\"mix\" value=\"4\"/>"),
           { { "drive", 4.0f }, { "mix", defaultOf ("mix") } } },
-        { "not a number", state ("<PARAM id=\"cabPanB\" value=\"nan-66.0\"/>"), { { "cabPanB", defaultOf ("cabPanB") } } },
+        { "not a number", state ("<PARAM id=\"cabPanB\" value=\"nan-66.0\"/>"),
+          { { "cabPanB", defaultOf ("cabPanB") } } },
         { "infinite and beyond float",
           state ("<PARAM id=\"cabPanB\" value=\"-inf\"/><PARAM id=\"drive\" value=\"1e39\"/>"),
           { { "cabPanB", defaultOf ("cabPanB") }, { "drive", defaultOf ("drive") } } },
@@ -218,7 +220,8 @@ TEST_F (HostileInput, RefusedPresetFilesAreSkippedAndTheOthersListed)
 {
     const auto folder = presetFolder();
     writeFile (folder.getChildFile ("Alpha.tnpreset"), emptyPreset);
-    writeFile (folder.getChildFile ("Omega.tnpreset"), (juce::String) state ("<PARAM id=\"drive\" value=\"2\" value=\"99\"/>"));
+    writeFile (folder.getChildFile ("Omega.tnpreset"),
+               (juce::String) state ("<PARAM id=\"drive\" value=\"2\" value=\"99\"/>"));
 
     for (const auto& [name, text] : refusedTexts)
     {

@@ -153,10 +153,10 @@ TEST_F (HostileInput, RefusedStateBlobsChangeNothing)
     unsettle();
     const auto before = save();
 
-    for (const auto& [name, block] : cases)
+    for (const auto& c : cases)
     {
-        withinTimeLimit (name, [&] { restore (block); });
-        EXPECT_EQ (save(), before) << name;
+        withinTimeLimit (c.first, [&] { restore (c.second); });
+        EXPECT_EQ (save(), before) << c.first;
     }
 }
 
@@ -223,11 +223,11 @@ TEST_F (HostileInput, RefusedPresetFilesAreSkippedAndTheOthersListed)
     writeFile (folder.getChildFile ("Omega.tnpreset"),
                (juce::String) state ("<PARAM id=\"drive\" value=\"2\" value=\"99\"/>"));
 
-    for (const auto& [name, text] : refusedTexts)
+    for (const auto& c : refusedTexts)
     {
         const auto file = folder.getChildFile ("Hostile.tnpreset");
-        ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
-        withinTimeLimit (name, [&] { EXPECT_FALSE (PresetFile::read (file).isValid()) << name; });
+        ASSERT_TRUE (file.replaceWithData (c.second.data(), c.second.size()));
+        withinTimeLimit (c.first, [&] { EXPECT_FALSE (PresetFile::read (file).isValid()) << c.first; });
     }
 
     // The processor scans the folder as it starts: one such file must neither stop it nor hide the others.

@@ -14,26 +14,14 @@ class StateText
 public:
     StateText() = delete;
 
-    /** Deeper nesting is refused. Ours nests two deep (the root and its "PARAM" children). */
-    static constexpr int maximumDepth = 32;
-
-    /** More attributes on one element are refused: JUCE's XML writer looks each one up among those already
-        written, so a state holding very many would take for ever to save. Ours have at most seven. */
-    static constexpr int maximumAttributes = 64;
-
     /** The tree in a block laid out by juce::AudioProcessor::copyXmlToBinary: the magic number, the length n of
         the text, the text. Invalid when the block is shorter than 9 bytes, has another magic number, a length of
         0 or with its top bit set, or text that fromText refuses. A length beyond the block reads the bytes
         present; the text ends at its first zero byte. */
     static juce::ValueTree fromBinary (const void* data, int sizeInBytes);
 
-    /** The tree of an XML document, normalised; invalid when the text is not valid UTF-8, is refused before
-        parsing (below) or is not well-formed.
-
-        Refused: a processing instruction (<?) other than the leading XML declaration, a document type, a
-        character reference to no character, an entity other than the five predefined ones, an unescaped "<"
-        in an attribute value, nesting deeper than maximumDepth, more than maximumAttributes on an element, and
-        anything else the parser would only take by guessing. Text after the root element is not looked at. */
+    /** The tree of an XML document, normalised; invalid when the text is not valid UTF-8, is one XmlScanner
+        refuses (the parser could not finish it, or would have to guess) or is not well-formed. */
     static juce::ValueTree fromText (const juce::String& text);
 
     /** The number a stored "value" holds, or nothing when it is not a finite number within the range of float
@@ -46,7 +34,6 @@ public:
 
 private:
     static bool isValidUtf8 (const char* text, size_t numBytes) noexcept;
-    static bool isParsable (const char* text, size_t numBytes) noexcept;
 
     /** A copy of the tree in which each node keeps only the first of any repeated property name, the root keeps
         only the first child with a given "id", and a child's "value" that storedNumber rejects is dropped. */

@@ -4,6 +4,7 @@
 #include "tests/PresetFixture.h"
 
 #include "engine/StateText.h"
+#include "engine/XmlScanner.h"
 #include "presets/PresetFile.h"
 
 #include <chrono>
@@ -264,9 +265,9 @@ TEST_F (HostileInput, TextThatIsOursIsReadWhole)
     EXPECT_EQ (tree.getChildWithProperty ("id", "drive")["value"].toString(), "7.5");
 
     // Nesting and attributes up to the limits are taken.
-    const auto nested = repeated ("<a>", StateText::maximumDepth) + repeated ("</a>", StateText::maximumDepth);
+    const auto nested = repeated ("<a>", XmlScanner::maximumDepth) + repeated ("</a>", XmlScanner::maximumDepth);
     EXPECT_TRUE (StateText::fromText (nested).isValid());
     EXPECT_FALSE (StateText::fromText ("<a>" + nested + "</a>").isValid());
-    EXPECT_TRUE (StateText::fromText (manyAttributes (StateText::maximumAttributes)).isValid());
-    EXPECT_FALSE (StateText::fromText (manyAttributes (StateText::maximumAttributes + 1)).isValid());
+    EXPECT_TRUE (StateText::fromText (manyAttributes (XmlScanner::maximumAttributes)).isValid());
+    EXPECT_FALSE (StateText::fromText (manyAttributes (XmlScanner::maximumAttributes + 1)).isValid());
 }

@@ -1,5 +1,7 @@
 #include "engine/TharnokeProcessor.h"
 
+#include "engine/StateText.h"
+
 #include "presets/PresetManager.h"
 
 namespace
@@ -45,13 +47,12 @@ void TharnokeProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void TharnokeProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+    const auto type = parameters.state.getType();
+    const auto restored = StateText::fromBinary (data, sizeInBytes);
+    if (! restored.isValid() || ! restored.getType().toString().equalsIgnoreCase (type.toString()))
         return;
 
-    const auto tree = retyped (juce::ValueTree::fromXml (*xml), parameters.state.getType());
-    if (! tree.isValid())
-        return;
+    const auto tree = retyped (restored, type);
 
     parameters.replaceState (tree);
     restoreImpulseResponses (tree);
@@ -61,5 +62,5 @@ void TharnokeProcessor::setStateInformation (const void* data, int sizeInBytes)
         presetManager->setCurrentName (preset);
 
     if (tree.hasProperty (uiWidthId))
-        uiWidth = (int) tree.getProperty (uiWidthId);
+        uiWidth = StateText::storedInteger (tree.getProperty (uiWidthId));
 }

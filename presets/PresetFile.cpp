@@ -1,5 +1,7 @@
 #include "presets/PresetFile.h"
 
+#include "engine/StateText.h"
+
 #include <sys/stat.h>
 
 namespace
@@ -55,12 +57,9 @@ juce::ValueTree PresetFile::read (const juce::File& file)
     if (in.readIntoMemoryBlock (data, maxFileBytes + 1) > (size_t) maxFileBytes)
         return {};
 
-    // Parsed from the text alone, so the document cannot pull other files in through external entities.
-    const auto xml = juce::parseXML (juce::String::createStringFromData (data.getData(), (int) data.getSize()));
-    if (xml == nullptr)
-        return {};
-
-    return juce::ValueTree::fromXml (*xml);
+    // Decoded with a checked conversion (a byte-order mark, or else UTF-8, or else Windows-1252), then parsed from
+    // the text alone, so the document cannot pull other files in through external entities.
+    return StateText::fromText (juce::String::createStringFromData (data.getData(), (int) data.getSize()));
 }
 
 bool PresetFile::write (const juce::ValueTree& tree, const juce::File& file)

@@ -1,6 +1,7 @@
 #include "presets/PresetManager.h"
 
 #include "engine/ParameterLayout.h"
+#include "engine/StateText.h"
 #include "engine/TharnokeProcessor.h"
 #include "presets/FactoryBank.h"
 #include "presets/PresetFile.h"
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace
 {
@@ -45,11 +45,11 @@ float presetTarget (const juce::RangedAudioParameter& parameter, const juce::Val
     if (! child.isValid() || ! child.hasProperty (valueProperty))
         return fallback;
 
-    const auto stored = (double) child.getProperty (valueProperty);
-    if (! std::isfinite (stored) || std::abs (stored) > std::numeric_limits<float>::max())
+    const auto stored = StateText::storedNumber (child.getProperty (valueProperty));
+    if (! stored.has_value())
         return fallback;
 
-    const auto value = (float) stored;
+    const auto value = (float) *stored;
 
     const auto& range = parameter.getNormalisableRange();
     const auto normalised = range.convertTo0to1 (range.snapToLegalValue (value));

@@ -1,0 +1,273 @@
+// Hostile state blobs and preset files: inputs that once crashed, hung or smuggled a bad value in, and the
+// inputs the fuzz targets in fuzz/ found. Each runs under a time limit; one that hangs stops the run at once.
+
+#include "tests/PresetFixture.h"
+
+#include "engine/StateText.h"
+#include "engine/XmlScanner.h"
+#include "presets/PresetFile.h"
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <limits>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+using namespace std::chrono_literals;
+
+constexpr auto timeLimit = 100ms;
+constexpr auto hangLimit = 10s;
+
+/** Ends the test run when an input is still being worked on after the hang limit: an endless loop fails the
+    run at once, naming the input, instead of at the test runner's timeout. */
+class Watchdog
+{
+public:
+    explicit Watchdog (std::string what)
+        : name (std::move (what)), thread ([this] {
+              std::unique_lock<std::mutex> lock (mutex);
+              if (! finished.wait_for (lock, hangLimit, [this] { return done; }))
+              {
+                  std::fprintf (stderr, "%s: still running after %lld s\n", name.c_str(),
+                                (long long) hangLimit.count());
+                  std::_Exit (1);
+              }
+          })
+    {
+    }
+
+    ~Watchdog()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            done = true;
+        }
+        finished.notify_one();
+        thread.join();
+    }
+
+private:
+    std::string name;
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread thread;
+};
+
+template <typename Function>
+void withinTimeLimit (const std::string& name, Function&& function)
+{
+    const Watchdog watchdog (name);
+    const auto start = std::chrono::steady_clock::now();
+    function();
+    EXPECT_LT (std::chrono::steady_clock::now() - start, timeLimit) << name;
+}
+
+/** A block in the layout of juce::AudioProcessor::copyXmlToBinary around any bytes. */
+std::string blobOf (const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return { static_cast<const char*> (out.getData()), out.getDataSize() };
+}
+
+std::string state (const std::string& inside)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<THARNOKESTATE>" + inside + "</THARNOKESTATE>";
+}
+
+std::string repeated (const std::string& text, int times)
+{
+    std::string result;
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
+std::string manyAttributes (int count)
+{
+    return "<THARNOKESTATE" + repeated (" a=\"1\"", count) + "/>";
+}
+
+/** A processing instruction inside the root element, which JUCE's parser once looped on for ever. */
+const std::string instructionInside = "<THARNOKESTATE><?x?>b</THARNOKESTATE>";
+
+// Texts refused whole, as a state or as a preset file: the state or the preset list stays as it was.
+const std::vector<std::pair<const char*, std::string>> refusedTexts {
+    { "processing instruction inside the root", instructionInside },
+    { "second declaration pasted inside",
+      state ("\n<?xml version=\"1.0\" encoding=\"UTF-8\"?>\nx<PARAM id=\"drive\" value=\"3\"/>") },
+    { "processing instruction before the root", "<?x?><THARNOKESTATE/>" },
+    // JUCE decodes this over-long form of "<" as "<", which makes it the instruction above.
+    { "over-long UTF-8", "<THARNOKESTATE>\xc0\xbc?x?>b</THARNOKESTATE>" },
+    { "document type with an entity",
+      "<!DOCTYPE THARNOKESTATE [<!ENTITY e \"<a>&e;</a>\">]><THARNOKESTATE>&e;</THARNOKESTATE>" },
+    { "reference to character zero", state ("<PARAM id=\"drive\" value=\"&#0;\"/>") },
+    { "reference beyond Unicode", state ("<PARAM id=\"drive\" value=\"&#x7fffffff;\"/>") },
+    { "unknown entity", state ("<PARAM id=\"drive\" value=\"&nope;\"/>") },
+    { "unescaped < in an attribute", state ("<PARAM id=\"drive\" value=\"<?x?>\"/>") },
+    { "nesting deeper than the parser's stack",
+      "<THARNOKESTATE>" + repeated ("<a>", 100000) + repeated ("</a>", 100000) + "</THARNOKESTATE>" },
+    { "very many attributes", manyAttributes (150000) },
+};
+} // namespace
+
+class HostileInput : public PresetFixture
+{
+protected:
+    /** The saved state's bytes, as a string so that a difference shows as text. */
+    std::string save()
+    {
+        juce::MemoryBlock block;
+        processor->getStateInformation (block);
+        return { static_cast<const char*> (block.getData()), block.getSize() };
+    }
+
+    void restore (const std::string& block) { processor->setStateInformation (block.data(), (int) block.size()); }
+
+    /** Moves a few things away from where a new processor has them, so a restore that changes them shows. */
+    void unsettle()
+    {
+        set ("drive", 9.0f);
+        set ("cabPanB", 30.0f);
+        processor->uiWidth = 1500;
+        processor->presetManager->setCurrentName ("Before");
+    }
+};
+
+TEST_F (HostileInput, RefusedStateBlobsChangeNothing)
+{
+    std::vector<std::pair<std::string, std::string>> cases {
+        // Text ending in a UTF-8 lead byte: JUCE's parser read past the end of it.
+        { "invalid UTF-8 at the end", std::string ("VC2!\"?> <E o=\"\xff", 15) },
+    };
+    for (const auto& [name, text] : refusedTexts)
+        cases.emplace_back (name, blobOf (text));
+
+    unsettle();
+    const auto before = save();
+
+    for (const auto& c : cases)
+    {
+        withinTimeLimit (c.first, [&] { restore (c.second); });
+        EXPECT_EQ (save(), before) << c.first;
+    }
+}
+
+TEST_F (HostileInput, RepeatedAndNonFiniteValuesRestoreWhatIsHeardAndSaveStably)
+{
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        std::vector<std::pair<const char*, float>> expected;
+        int width = 1500; // what unsettle sets: a state without "uiWidth" leaves it
+    };
+
+    const auto defaultOf = [this] (const char* id) {
+        auto* p = processor->parameters.getParameter (id);
+        return p->convertFrom0to1 (p->getDefaultValue());
+    };
+
+    const std::vector<Case> cases {
+        { "repeated value", state ("<PARAM id=\"drive\" value=\"2\" value=\"99\"/>"), { { "drive", 2.0f } } },
+        { "repeated id", state ("<PARAM id=\"drive\" value=\"3\"/><PARAM id=\"drive\" value=\"7\"/>"),
+          { { "drive", 3.0f } } },
+        { "repeated id attribute", state ("<PARAM id=\"drive\" id=\"mix\" value=\"4\"/>"),
+          { { "drive", 4.0f }, { "mix", defaultOf ("mix") } } },
+        { "not a number", state ("<PARAM id=\"cabPanB\" value=\"nan-66.0\"/>"),
+          { { "cabPanB", defaultOf ("cabPanB") } } },
+        { "infinite and beyond float",
+          state ("<PARAM id=\"cabPanB\" value=\"-inf\"/><PARAM id=\"drive\" value=\"1e39\"/>"),
+          { { "cabPanB", defaultOf ("cabPanB") }, { "drive", defaultOf ("drive") } } },
+        // JUCE's own reading of this overflows.
+        { "width beyond int", "<THARNOKESTATE uiWidth=\" -99999999999x\"/>", {}, std::numeric_limits<int>::min() },
+        { "repeated root attributes",
+          "<THARNOKESTATE uiWidth=\"1200\" uiWidth=\"1800\" irPath=\"\" irPath=\"/nowhere/x.wav\"/>", {}, 1200 },
+    };
+
+    for (const auto& c : cases)
+    {
+        unsettle();
+        withinTimeLimit (c.name, [&] { restore (blobOf (c.text)); });
+        EXPECT_EQ (processor->uiWidth, c.width) << c.name;
+
+        for (const auto& [id, value] : c.expected)
+            EXPECT_FLOAT_EQ (get (id), value) << c.name << ": " << id;
+        for (auto* p : processor->getParameters())
+            EXPECT_TRUE (std::isfinite (p->getValue())) << c.name;
+
+        const auto first = save();
+        restore (first);
+        EXPECT_EQ (save(), first) << c.name;
+
+        // Each parameter is saved once.
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (first.data(), (int) first.size());
+        ASSERT_NE (xml, nullptr) << c.name;
+        EXPECT_EQ (xml->getNumChildElements(), processor->getParameters().size()) << c.name;
+    }
+
+    EXPECT_EQ (processor->getImpulseResponseLabel (0), "NO IR LOADED"); // the first "irPath" holds
+}
+
+TEST_F (HostileInput, RefusedPresetFilesAreSkippedAndTheOthersListed)
+{
+    const auto folder = presetFolder();
+    writeFile (folder.getChildFile ("Alpha.tnpreset"), emptyPreset);
+    writeFile (folder.getChildFile ("Omega.tnpreset"),
+               (juce::String) state ("<PARAM id=\"drive\" value=\"2\" value=\"99\"/>"));
+
+    for (const auto& c : refusedTexts)
+    {
+        const auto file = folder.getChildFile ("Hostile.tnpreset");
+        ASSERT_TRUE (file.replaceWithData (c.second.data(), c.second.size()));
+        withinTimeLimit (c.first, [&] { EXPECT_FALSE (PresetFile::read (file).isValid()) << c.first; });
+    }
+
+    // The processor scans the folder as it starts: one such file must neither stop it nor hide the others.
+    writeFile (folder.getChildFile ("Hostile.tnpreset"), (juce::String) instructionInside);
+    {
+        const Watchdog watchdog ("start-up with a hostile preset file");
+        processor = std::make_unique<TharnokeProcessor>();
+    }
+    EXPECT_EQ (userNames(), (std::vector<juce::String> { "Alpha", "Omega" }));
+
+    manager().loadPreset (indexOf ("Omega"));
+    EXPECT_EQ (get ("drive"), 2.0f);
+    EXPECT_FALSE (manager().isModified());
+}
+
+TEST_F (HostileInput, TextThatIsOursIsReadWhole)
+{
+    // What the reader must keep taking: our own file layout, comments, character data, both quote styles,
+    // every escape our writer produces and text beyond ASCII.
+    const std::string text (
+        "\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<!-- hand-edited -->\r\n"
+        "<THARNOKESTATE version=\"1.0.0\" irPath=\"/n/K&#220; &amp; &quot;x&quot; &lt;&gt;&#94;&#96;&#x1F3B8;.wav\"\r\n"
+        "               irPathB='\xc3\x9c' presetName=\"tab&#9;in&#1;side\">\r\n"
+        "  <PARAM id=\"drive\" value=\"7.5\"/>\r\n  <![CDATA[ <?ignored?> ]]>\r\n</THARNOKESTATE>\r\n");
+
+    const auto file = presetFolder().getChildFile ("Ours.tnpreset");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+    const auto tree = PresetFile::read (file);
+    ASSERT_TRUE (tree.isValid());
+    EXPECT_EQ (tree["irPath"].toString(), juce::String::fromUTF8 ("/n/K\xc3\x9c & \"x\" <>^`\xf0\x9f\x8e\xb8.wav"));
+    EXPECT_EQ (tree["irPathB"].toString(), juce::String::fromUTF8 ("\xc3\x9c"));
+    EXPECT_EQ (tree["presetName"].toString(), "tab\tin\x01side");
+    EXPECT_EQ (tree.getChildWithProperty ("id", "drive")["value"].toString(), "7.5");
+
+    // Nesting and attributes up to the limits are taken.
+    const auto nested = repeated ("<a>", XmlScanner::maximumDepth) + repeated ("</a>", XmlScanner::maximumDepth);
+    EXPECT_TRUE (StateText::fromText (nested).isValid());
+    EXPECT_FALSE (StateText::fromText ("<a>" + nested + "</a>").isValid());
+    EXPECT_TRUE (StateText::fromText (manyAttributes (XmlScanner::maximumAttributes)).isValid());
+    EXPECT_FALSE (StateText::fromText (manyAttributes (XmlScanner::maximumAttributes + 1)).isValid());
+}

@@ -541,10 +541,14 @@ TEST (CabinetEngineAudio, StressOfRequestsWhileRenderingEndsOnTheLastOne)
         });
 
     std::mt19937 random (42);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (1500);
+    // At least 1.5 s and enough requests and blocks, however loaded the machine is (within a hard limit).
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::milliseconds (1500);
+    const auto limit = start + std::chrono::seconds (30);
     int operations = 0;
 
-    while (std::chrono::steady_clock::now() < end)
+    while ((std::chrono::steady_clock::now() < end || operations <= 150 || blocks.load() <= 500)
+           && std::chrono::steady_clock::now() < limit)
     {
         switch (random() % 5)
         {

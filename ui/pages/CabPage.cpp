@@ -1,0 +1,13 @@
+#include "ui/pages/CabPage.h"
+
+#include "BinaryData.h"
+
+namespace tn::ui
+{
+CabPage::CabPage (TharnokeProcessor& p)
+    : Page (p, 0.0f, 1248.0f, 0.0f, 3008.0f, BinaryData::page_dark_jpg, BinaryData::page_dark_jpgSize)
+{
+}
+
+CabPage::~CabPage() = default;
+} // namespace tn::ui

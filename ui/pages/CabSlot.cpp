@@ -105,6 +105,15 @@ bool CabSlot::isActive() const
     return slot() == 0 ? sectionOn : sectionOn && rawValue (ParamId::cabBOn) >= 0.5f;
 }
 
+juce::String CabSlot::inactiveNotice() const
+{
+    if (isActive())
+        return {};
+    if (rawValue (ParamId::cabOn) >= 0.5f)
+        return "SWITCH ON TO BLEND A SECOND CAB";
+    return slot() == 0 ? "CAB OFF  //  DIRECT AMP SIGNAL" : "CAB SECTION OFF";
+}
+
 bool CabSlot::isSimMode() const
 {
     return rawValue (idsOf (index).mode) < 0.5f;
@@ -503,12 +512,9 @@ void CabSlot::paintOverChildren (juce::Graphics& g)
         g.setColour (Theme::accent.withAlpha ((juce::uint8) 0x99));
         g.drawRect (box, 1.0f);
 
-        const char* notice = rawValue (ParamId::cabOn) >= 0.5f ? "SWITCH ON TO BLEND A SECOND CAB"
-                             : slot() == 0                      ? "CAB OFF  //  DIRECT AMP SIGNAL"
-                                                                : "CAB SECTION OFF";
         g.setColour (Theme::text.withAlpha ((juce::uint8) 0xd9));
         g.setFont (Theme::monoFont (12.0f * s, 0.15f));
-        g.drawText (notice, box, juce::Justification::centred, false);
+        g.drawText (inactiveNotice(), box, juce::Justification::centred, false);
     }
 }
 } // namespace tn::ui

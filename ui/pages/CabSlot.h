@@ -38,6 +38,8 @@ public:
     void onClearIrClicked();
 
     bool isActive() const;
+    /** Why an inactive slot is dimmed; empty while the slot is active. */
+    juce::String inactiveNotice() const;
     bool isSimMode() const;
     void setParameterValue (const juce::String& parameterId, float plainValue);
 

@@ -32,6 +32,7 @@ Header::Header (TharnokeProcessor& p)
 
     showWarning = [] (const juce::String& title, const juce::String& message)
     { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message); };
+    openSaveDialog = [this] (const juce::String& proposal) { showSaveDialog (proposal); };
 
     previousButton.onClick = [this] { onPreviousPreset(); };
     nextButton.onClick = [this] { onNextPreset(); };
@@ -229,10 +230,16 @@ void Header::onPresetMenuResult (int result)
 //==============================================================================
 void Header::savePresetAs()
 {
-    saveDialog.reset();
-    saveDialog = detail::makeSaveDialog (detail::proposedPresetName (presets()), this);
+    if (openSaveDialog)
+        openSaveDialog (detail::proposedPresetName (presets()));
+}
 
-    // The result belongs to this dialog only: one replaced in the meantime must not close its successor.
+void Header::showSaveDialog (const juce::String& proposal)
+{
+    saveDialog.reset();
+    saveDialog = detail::makeSaveDialog (proposal, this);
+
+    // The answer belongs to this dialog only: one replaced in the meantime must not close its successor.
     juce::Component::SafePointer<Header> safe (this);
     saveDialog->enterModalState (true,
                                  juce::ModalCallbackFunction::create (
@@ -252,10 +259,20 @@ void Header::onSaveDialogResult (int result)
     const auto typed = saveDialog->getTextEditorContents ("name");
     saveDialog.reset();
 
-    if (result == 1 && ! presets().savePreset (typed) && showWarning)
+    if (result == 1)
+        saveTypedName (typed);
+
+    repaint();
+}
+
+bool Header::saveTypedName (const juce::String& typed)
+{
+    const auto saved = presets().savePreset (typed);
+    if (! saved && showWarning)
         showWarning ("Save preset", detail::saveFailureMessage (presets(), typed));
 
     repaint();
+    return saved;
 }
 
 //==============================================================================

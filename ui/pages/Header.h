@@ -42,9 +42,12 @@ public:
     juce::PopupMenu buildPresetMenu() const;
     void onPresetMenuResult (int result);
 
-    /** Opens the save dialog with a proposed name. */
+    /** Asks for the new preset's name, proposing one (through openSaveDialog). */
     void savePresetAs();
+    /** The dialog's answer: 1 saves under the typed name, anything else cancels; the dialog goes either way. */
     void onSaveDialogResult (int result);
+    /** Saves the current sound under the typed name; a refusal is reported through showWarning with its cause. */
+    bool saveTypedName (const juce::String& typed);
 
     /** Per-tick poll: repaints when the modified mark or the list changed. */
     void updatePresetState();
@@ -63,6 +66,10 @@ public:
 
     /** Where a failed save is reported (title, message); shows an asynchronous warning box unless replaced. */
     std::function<void (const juce::String& title, const juce::String& message)> showWarning;
+
+    /** Shows the save dialog for the proposed name; by default the modal window held in saveDialog, whose answer
+        arrives in onSaveDialogResult. Replaceable, so that the save can be driven without a desktop window. */
+    std::function<void (const juce::String& proposal)> openSaveDialog;
 
 private:
     TharnokeProcessor& processor;
@@ -83,6 +90,7 @@ public:
 
 private:
     PresetManager& presets() const;
+    void showSaveDialog (const juce::String& proposal);
     bool currentIsUser() const;
 
     void paintPresetButton (juce::Graphics&, juce::Rectangle<float> bounds, bool hovered) const;

@@ -86,7 +86,8 @@ void ModuleToggle::paint (juce::Graphics& g)
         return;
     }
 
-    Theme::drawRadialGlow (g, pill.getCentre(), 0.75f * s, Theme::accent, 0.45f);
+    // The halo fades out inside the bounds: reaching past them it would end in a hard square edge.
+    Theme::drawRadialGlow (g, pill.getCentre(), 0.5f * s, Theme::accent, 0.45f);
     g.setGradientFill (juce::ColourGradient::vertical (Theme::highlight, pill.getY(), Theme::accent, pill.getBottom()));
     g.fillRoundedRectangle (pill, 0.05f * s);
     g.setColour (juce::Colour (0xb2fff0e0));

@@ -13,16 +13,16 @@ constexpr float peakFallFactor = 0.95f;
 constexpr int peakHoldTicks = 45;
 constexpr float silenceThreshold = 1.0e-5f;
 
-float toDecibels (float v) noexcept
-{
-    return v > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (v)) : -100.0f;
-}
-
 float scalePosition (float linear) noexcept
 {
-    return juce::jlimit (0.0f, 1.0f, (toDecibels (linear) - LevelMeter::floorDb) / -LevelMeter::floorDb);
+    return juce::jlimit (0.0f, 1.0f, (LevelMeter::toDecibels (linear) - LevelMeter::floorDb) / -LevelMeter::floorDb);
 }
 } // namespace
+
+float LevelMeter::toDecibels (float linear) noexcept
+{
+    return linear > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (linear)) : -100.0f;
+}
 
 LevelMeter::LevelMeter (juce::String caption)
     : label (std::move (caption))
@@ -60,14 +60,18 @@ void LevelMeter::setLevel (float linearPeak, bool clipFlag)
     if (level < silenceThreshold)
         level = 0.0f;
 
-    if (level >= peak)
+    // Silence is no new peak: restarting the hold on it would keep an idle meter repainting forever.
+    if (level >= peak && level > 0.0f)
     {
         peak = level;
         holdCount = peakHoldTicks;
     }
-    else if (--holdCount < 0)
+    else
     {
-        peak *= peakFallFactor;
+        holdCount = juce::jmax (holdCount - 1, -1);
+
+        if (holdCount < 0)
+            peak *= peakFallFactor;
     }
 
     const auto clipChanged = clipFlag != clip;

@@ -19,6 +19,9 @@ public:
     /** One tick of ballistics with the newest linear peak; repaints only when something visible moved. */
     void setLevel (float linearPeak, bool clipFlag);
 
+    /** A linear level in dB, floored at -100 (and -100 for silence). */
+    static float toDecibels (float linear) noexcept;
+
     /** Fractional number of lit segments for a linear level. */
     static float litSegments (float linearLevel) noexcept;
 

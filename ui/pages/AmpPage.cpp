@@ -11,7 +11,6 @@ namespace tn::ui
 {
 namespace
 {
-constexpr float frameTop = 190.0f, frameHeight = 1472.0f, frameLeft = 0.0f, frameWidth = 3548.0f;
 constexpr float knobY = 986.0f;
 constexpr float knobSize = 128.0f;
 constexpr float jackX = 755.0f, jackY = 972.0f;
@@ -44,11 +43,6 @@ constexpr std::array<LampSeat, 3> lampSeats { {
     { 2685.0f, 949.0f, 2905.0f, 1001.0f, 2711.0f, 975.0f },
     { 2685.0f, 1005.0f, 2905.0f, 1057.0f, 2711.0f, 1031.0f },
 } };
-
-float toDecibels (float v) noexcept
-{
-    return v > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (v)) : -100.0f;
-}
 
 float clamp01 (float v) noexcept
 {
@@ -265,8 +259,8 @@ void AmpPage::refresh()
     const auto previousCompGlow = compGlow;
     const auto& amp = processor.amps[juce::jlimit (0, 1, processor.activeAmp.load())];
 
-    ease (ampGlow, active ? clamp01 ((toDecibels (processor.ampPeak.load()) + 44.0f) / 36.0f) : 0.0f, 0.5f, 0.1f);
-    ease (lowGlow, active ? clamp01 ((toDecibels (processor.lowBandPeak.load()) + 48.0f) / 36.0f) : 0.0f, 0.5f,
+    ease (ampGlow, active ? clamp01 ((LevelMeter::toDecibels (processor.ampPeak.load()) + 44.0f) / 36.0f) : 0.0f, 0.5f, 0.1f);
+    ease (lowGlow, active ? clamp01 ((LevelMeter::toDecibels (processor.lowBandPeak.load()) + 48.0f) / 36.0f) : 0.0f, 0.5f,
           0.14f);
     ease (driveGlow, active ? parameterValue (ParamId::mix) * 0.1f * amp.driveLevel.load() : 0.0f, 0.4f, 0.1f);
     ease (compGlow, active ? amp.compressor.gainReductionDb.load() : 0.0f, 0.6f, 0.25f);

@@ -19,6 +19,9 @@ namespace tn::ui
 class AmpPage : public Page
 {
 public:
+    /** The design frame over the amp picture: 3548 x 1472 units from picture y 190. */
+    static constexpr float frameTop = 190.0f, frameHeight = 1472.0f, frameLeft = 0.0f, frameWidth = 3548.0f;
+
     explicit AmpPage (TharnokeProcessor& processor);
     ~AmpPage() override;
 

@@ -11,8 +11,6 @@ namespace tn::ui
 {
 namespace
 {
-constexpr float frameWidth = 3548.0f;
-
 struct GlowSpot
 {
     float x, y, size;
@@ -32,11 +30,6 @@ constexpr std::array<GlowSpot, 8> glowSpots { {
 float clamp01 (float v) noexcept
 {
     return juce::jlimit (0.0f, 1.0f, v);
-}
-
-float toDecibels (float v) noexcept
-{
-    return v > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (v)) : -100.0f;
 }
 
 juce::Colour warmGlowColour()
@@ -85,7 +78,7 @@ void AmpPage::paintOverlay (juce::Graphics& g)
         voicingSwitch.repaint();
     }
 
-    inputJack.glow = clamp01 ((toDecibels (processor.inputPeak.load()) + 40.0f) / 40.0f);
+    inputJack.glow = clamp01 ((LevelMeter::toDecibels (processor.inputPeak.load()) + 40.0f) / 40.0f);
 }
 
 void AmpPage::drawGlowSpots (juce::Graphics& g, float presenceLevel)

@@ -3,6 +3,7 @@
 #include "BinaryData.h"
 #include "engine/ParameterLayout.h"
 #include "engine/TharnokeProcessor.h"
+#include "engine/dsp/Decibels.h"
 #include "ui/SpectrumAnalyser.h"
 
 #include <cmath>
@@ -180,11 +181,29 @@ float StudioPage::drawnMidHighFrequency() const
     return juce::jmax (2.0f * parameterValue (ParamId::satXLow), parameterValue (ParamId::satXHigh));
 }
 
+namespace
+{
+/** A response magnitude in dB on the sub plot's scale, never below -60 dB. */
+float plotDecibels (float magnitude) noexcept
+{
+    return magnitude > 0.0f ? juce::jmax (-60.0f, 20.0f * std::log10 (magnitude)) : -60.0f;
+}
+
+/** (f / fc)^4: the fourth-order crossover's ratio, so the low and high parts sum to one. */
+float crossoverRatio (float hz, float crossoverHz) noexcept
+{
+    return std::pow (hz / crossoverHz, 4.0f);
+}
+} // namespace
+
 float StudioPage::subCurveDb (float hz, float crossoverHz, float gain)
 {
-    const auto w = std::pow (hz / crossoverHz, 4.0f);
-    const auto v = gain / (1.0f + w);
-    return v > 0.0f ? juce::jmax (-60.0f, 20.0f * std::log10 (v)) : -60.0f;
+    return plotDecibels (gain / (1.0f + crossoverRatio (hz, crossoverHz)));
+}
+
+float StudioPage::subGain (float levelDb)
+{
+    return decibelsToGain (levelDb);
 }
 
 float StudioPage::ampCurveDb (float hz, float crossoverHz, bool split)
@@ -192,9 +211,8 @@ float StudioPage::ampCurveDb (float hz, float crossoverHz, bool split)
     if (! split)
         return 0.0f;
 
-    const auto w = std::pow (hz / crossoverHz, 4.0f);
-    const auto v = w / (1.0f + w);
-    return v > 0.0f ? juce::jmax (-60.0f, 20.0f * std::log10 (v)) : -60.0f;
+    const auto w = crossoverRatio (hz, crossoverHz);
+    return plotDecibels (w / (1.0f + w));
 }
 
 //==============================================================================

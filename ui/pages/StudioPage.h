@@ -49,6 +49,8 @@ public:
 
     /** The sub's response at f (Hz) for crossover fc and linear gain, in dB, never below -60. */
     static float subCurveDb (float hz, float crossoverHz, float gain);
+    /** The sub's linear gain for its level in dB; silent at -100 dB and below. */
+    static float subGain (float levelDb);
     /** The amp's response: high-passed at the crossover with the split on, else flat. */
     static float ampCurveDb (float hz, float crossoverHz, bool split);
 

@@ -2,6 +2,7 @@
 
 #include "engine/ParameterLayout.h"
 #include "engine/TharnokeProcessor.h"
+#include "ui/LevelMeter.h"
 #include "ui/Theme.h"
 #include "ui/pages/StudioPage.h"
 
@@ -20,14 +21,9 @@ constexpr std::array<const char*, 3> bandMixIds { ParamId::satLowMix, ParamId::s
 const juce::PathStrokeType::JointStyle mitered = juce::PathStrokeType::mitered;
 const juce::PathStrokeType::EndCapStyle butt = juce::PathStrokeType::butt;
 
-float levelToDb (float linear) noexcept
-{
-    return linear > 0.0f ? juce::jmax (-100.0f, 20.0f * std::log10 (linear)) : -100.0f;
-}
-
 float meterAmount (float linear) noexcept
 {
-    return juce::jlimit (0.0f, 1.0f, (levelToDb (linear) + 48.0f) / 48.0f);
+    return juce::jlimit (0.0f, 1.0f, (LevelMeter::toDecibels (linear) + 48.0f) / 48.0f);
 }
 
 /** Text in a rectangle of the given width and height centred on a point. */
@@ -192,8 +188,7 @@ void StudioPage::drawSubGraph (juce::Graphics& g, juce::Rectangle<float> area)
 
     const auto crossover = parameterValue (ParamId::subXover);
     const auto split = parameterOn (ParamId::subSplit);
-    const auto levelDb = parameterValue (ParamId::subLevel);
-    const auto gain = levelDb <= -100.0f ? 0.0f : std::pow (10.0f, levelDb / 20.0f);
+    const auto gain = subGain (parameterValue (ParamId::subLevel));
 
     juce::Path subPath, ampPath;
 

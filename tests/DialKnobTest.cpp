@@ -270,4 +270,9 @@ TEST (DialKnobPaint, CapPictureIsScaledDownOnlyAndNeverBelowEightPixels)
         EXPECT_EQ (cap.getWidth(), side) << pixels;
         EXPECT_EQ (cap.getHeight(), side) << pixels;
     }
+
+    // The footer's and a page's dials painted in turn reuse their copies instead of rescaling at every change.
+    const auto* small = DialKnob::capImageForSize (57).getPixelData();
+    DialKnob::capImageForSize (90);
+    EXPECT_EQ (DialKnob::capImageForSize (57).getPixelData(), small);
 }

@@ -4,6 +4,8 @@
 
 #include <BinaryData.h>
 
+#include <array>
+
 namespace tn::ui
 {
 namespace
@@ -178,15 +180,23 @@ const juce::Image& DialKnob::capImageForSize (int pixels)
 {
     static const juce::Image picture = juce::ImageCache::getFromMemory (BinaryData::dial_png,
                                                                         BinaryData::dial_pngSize);
-    static juce::Image scaled;
+    // A few sizes are kept, so the footer's and a page's dials painted in turn do not rescale on every paint
+    // (about 2 ms each). Replaced in turn when a new size comes.
+    static std::array<juce::Image, 4> scaled;
+    static size_t nextToReplace = 0;
 
     if (! picture.isValid())
         return picture;
 
     const auto side = pixels < 8 ? 8 : juce::jmin (juce::jmax (picture.getWidth(), 8), pixels);
-    if (! scaled.isValid() || scaled.getWidth() != side)
-        scaled = Theme::downscaleImage (picture, side, side);
-    return scaled;
+    for (const auto& copy : scaled)
+        if (copy.isValid() && copy.getWidth() == side)
+            return copy;
+
+    auto& slot = scaled[nextToReplace];
+    nextToReplace = (nextToReplace + 1) % scaled.size();
+    slot = Theme::downscaleImage (picture, side, side);
+    return slot;
 }
 
 //==============================================================================

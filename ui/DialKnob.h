@@ -43,7 +43,7 @@ public:
     /** Shadow, rotated cap picture, pointer line and veil, centred on centre. */
     static void drawCap (juce::Graphics& g, juce::Point<float> centre, float diameter, float angle, float amount);
 
-    /** The cap picture reduced to the wanted pixel size (never enlarged, at least 8). One copy shared by all dials. */
+    /** The cap picture reduced to the wanted pixel size (never enlarged, at least 8), shared by all dials. */
     static const juce::Image& capImageForSize (int pixels);
 
 private:

@@ -267,9 +267,10 @@ void Header::onSaveDialogResult (int result)
 
 bool Header::saveTypedName (const juce::String& typed)
 {
-    const auto saved = presets().savePreset (typed);
+    const auto result = presets().trySavePreset (typed);
+    const bool saved = result == PresetManager::SaveResult::saved;
     if (! saved && showWarning)
-        showWarning ("Save preset", detail::saveFailureMessage (presets(), typed));
+        showWarning ("Save preset", detail::saveFailureMessage (result, typed));
 
     repaint();
     return saved;

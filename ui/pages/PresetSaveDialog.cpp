@@ -21,22 +21,23 @@ std::unique_ptr<juce::AlertWindow> makeSaveDialog (const juce::String& proposal,
     return dialog;
 }
 
-juce::String saveFailureMessage (const PresetManager& presets, const juce::String& typed)
+juce::String saveFailureMessage (PresetManager::SaveResult result, const juce::String& typed)
 {
     const auto opening = "Could not save " + typed.quoted() + ". ";
-    const auto cleaned = sanitisePresetName (typed);
+    using Result = PresetManager::SaveResult;
 
-    if (cleaned.isEmpty())
-        return opening + "The name is empty once blanks and characters a file name cannot hold are left out.";
-
-    for (const auto& entry : presets.entries)
-        if (entry.isFactory && entry.name.equalsIgnoreCase (cleaned))
+    switch (result)
+    {
+        case Result::emptyName:
+            return opening + "The name is empty once blanks and characters a file name cannot hold are left out.";
+        case Result::reservedName:
             return opening + "Factory names are reserved.";
-
-    const auto folder = presetFolder();
-    if (folder == juce::File())
-        return opening + "There is no documents folder to keep the presets in.";
-
-    return opening + "The preset could not be written to the folder " + folder.getFullPathName().quoted() + ".";
+        case Result::noDocumentsFolder:
+            return opening + "There is no documents folder to keep the presets in.";
+        case Result::notWritten:
+        case Result::saved:
+            break;
+    }
+    return opening + "The preset could not be written to the folder " + presetFolder().getFullPathName().quoted() + ".";
 }
 } // namespace tn::ui::detail

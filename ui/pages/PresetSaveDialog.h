@@ -1,10 +1,11 @@
 #pragma once
 
+#include "presets/PresetManager.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 
-class PresetManager;
 
 namespace tn::ui::detail
 {
@@ -16,7 +17,7 @@ juce::String proposedPresetName (const PresetManager& presets);
     "Cancel" (0, Escape). */
 std::unique_ptr<juce::AlertWindow> makeSaveDialog (const juce::String& proposal, juce::Component* associated);
 
-/** Why PresetManager::savePreset refused the typed name, as the warning's message: it opens with
-    Could not save "<typed>". and then names the cause. Call it right after the failed save. */
-juce::String saveFailureMessage (const PresetManager& presets, const juce::String& typed);
+/** The warning's message for a refused save: it opens with Could not save "<typed>". and then names the
+    cause the preset manager gave. */
+juce::String saveFailureMessage (PresetManager::SaveResult result, const juce::String& typed);
 } // namespace tn::ui::detail

@@ -11,7 +11,7 @@ namespace id = tn::ParamId;
 
 namespace
 {
-using ButtonsTest = ProcessorFixture;
+using ButtonsTest = WidgetFixture;
 
 bool sameImages (const juce::Image& a, const juce::Image& b)
 {
@@ -41,7 +41,7 @@ TEST_F (ButtonsTest, EveryButtonClicksOnReleaseInsideOnly)
         press (*button, { 30, 10 });
         EXPECT_EQ (clicks, 0) << "never on press";
         for (const auto releasedAt : { juce::Point<float> (60, 10), { -0.5f, 10 }, { 30, 20 }, { 30, -1 } })
-            button->mouseUp (event (*button, releasedAt, {}, 1, { 30, 10 }));
+            button->mouseUp (event (*button, releasedAt, {}, { 30, 10 }));
         EXPECT_EQ (clicks, 0) << "released outside";
         click (*button, { 59.5f, 19.5f }, { 0, 0 });
         EXPECT_EQ (clicks, 1);

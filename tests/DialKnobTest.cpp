@@ -10,7 +10,7 @@ using tn::ui::DialKnob;
 
 namespace
 {
-class DialKnobTest : public ProcessorFixture
+class DialKnobTest : public WidgetFixture
 {
 protected:
     void bind (const char* id, const juce::String& label = "GATE", const juce::String& tooltip = {})
@@ -76,7 +76,7 @@ TEST_F (DialKnobTest, DoubleClickAndAltClickReturnTheDefault)
     const juce::Point<float> centre (40.0f, 40.0f);
 
     const std::vector<std::pair<const char*, std::function<void()>>> gestures {
-        { "double-click", [&] { knob.mouseDoubleClick (event (knob, centre, {}, 2)); } },
+        { "double-click", [&] { knob.mouseDoubleClick (event (knob, centre)); } },
         { "alt-click",
           [&]
           {
@@ -107,8 +107,8 @@ TEST_F (DialKnobTest, DragIsAbsoluteOver240PixelsAndShiftDragIsFine)
         const auto held = mods.withFlags (juce::ModifierKeys::leftButtonModifier);
         knob.mouseDown (event (knob, from, held));
         for (int i = 1; i <= 4; ++i)
-            knob.mouseDrag (event (knob, from.translated (0.0f, -up * (float) i / 4.0f), held, 1, from));
-        knob.mouseUp (event (knob, from.translated (0.0f, -up), mods, 1, from));
+            knob.mouseDrag (event (knob, from.translated (0.0f, -up * (float) i / 4.0f), held, from));
+        knob.mouseUp (event (knob, from.translated (0.0f, -up), mods, from));
     };
 
     set (tn::ParamId::expander, 0.0f);

@@ -12,7 +12,7 @@ namespace id = tn::ParamId;
 
 namespace
 {
-using SwitchWidgetsTest = ProcessorFixture;
+using SwitchWidgetsTest = WidgetFixture;
 } // namespace
 
 TEST_F (SwitchWidgetsTest, LatchButtonSendsTheOppositeAndShowsOnlyWhatTheParameterReports)

@@ -47,7 +47,7 @@ struct Sheet : juce::Component
     std::vector<std::unique_ptr<juce::Component>> owned;
 };
 
-using WidgetSheet = ProcessorFixture;
+using WidgetSheet = WidgetFixture;
 } // namespace
 
 TEST_F (WidgetSheet, RendersEveryWidgetState)

@@ -1,37 +1,27 @@
 #pragma once
 
-// Mouse events delivered straight to a widget, and painting into images, for the widget tests.
+// Small additions to the shared interface test helpers for the widget tests: presses with modifiers, the wheel,
+// painting a widget alone and reading single pixels.
 
-#include "ProcessorFixture.h"
+#include "UiTestSupport.h"
 #include "engine/ParameterLayout.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <stdexcept>
 
 namespace widget_test
 {
+using ui_test::click;
+
 inline juce::MouseEvent event (juce::Component& c, juce::Point<float> at, juce::ModifierKeys mods = {},
-                               int clicks = 1, juce::Point<float> downAt = { -1.0f, -1.0f })
+                               juce::Point<float> downAt = { -1.0f, -1.0f })
 {
-    static juce::int64 clock = 2000000; // distinct times, so JUCE never sees a repeated event
-    const auto time = juce::Time (clock += 40);
-    const auto down = downAt.x < 0.0f ? at : downAt;
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                             &c, &c, time, down, time, clicks, at != down);
+    return ui_test::mouseEvent (c, at, mods, downAt);
 }
 
 inline void press (juce::Component& c, juce::Point<float> at, juce::ModifierKeys mods = {})
 {
     c.mouseDown (event (c, at, mods.withFlags (juce::ModifierKeys::leftButtonModifier)));
 }
-
-/** Press at from, release at to. */
-inline void click (juce::Component& c, juce::Point<float> from, juce::Point<float> to)
-{
-    press (c, from);
-    c.mouseUp (event (c, to, {}, 1, from));
-}
-
-inline void click (juce::Component& c, juce::Point<float> at) { click (c, at, at); }
 
 inline void wheel (juce::Component& c, float deltaX, float deltaY)
 {
@@ -66,12 +56,19 @@ inline juce::RangedAudioParameter& parameter (TharnokeProcessor& processor, cons
     return *p;
 }
 
-/** Sets Theme::accent for one scope, then restores it. */
+/** Sets a palette colour for one scope, then restores it. */
 struct ScopedColour
 {
     ScopedColour (juce::Colour& target, juce::Colour value) : colour (target), saved (target) { colour = value; }
     ~ScopedColour() { colour = saved; }
     juce::Colour& colour;
     juce::Colour saved;
+};
+
+/** A widget test on a real processor, with the theme's fonts held as the editor holds them. */
+class WidgetFixture : public ProcessorFixture
+{
+protected:
+    ui_test::ThemeResources theme;
 };
 } // namespace widget_test

@@ -67,6 +67,19 @@ TEST_F (DialKnobTest, SetupDialLabelsTheDialAndJoinsTheLabelAndTooltip)
     EXPECT_TRUE (knob.isVisible());
     EXPECT_DOUBLE_EQ (knob.getMinimum(), -90.0);
     EXPECT_DOUBLE_EQ (knob.getMaximum(), -20.0);
+
+    // The pages print the value through the dial, in the parameter's own words.
+    for (const auto& [value, text] : std::vector<std::pair<float, const char*>> { { -64.0f, "-64.0 dB" },
+                                                                                 { -20.0f, "-20.0 dB" } })
+    {
+        set (tn::ParamId::gateThresh, value);
+        EXPECT_EQ (knob.getTextFromValue (knob.getValue()), text);
+    }
+    bind (tn::ParamId::output, "OUTPUT");
+    set (tn::ParamId::output, 0.0f);
+    EXPECT_EQ (knob.getTextFromValue (knob.getValue()), "0.0 dB");
+    set (tn::ParamId::output, 6.0f);
+    EXPECT_EQ (knob.getTextFromValue (knob.getValue()), "+6.0 dB");
 }
 
 TEST_F (DialKnobTest, DoubleClickAndAltClickReturnTheDefault)

@@ -12,20 +12,18 @@ using tn::ui::AmpPage;
 
 namespace
 {
-class AmpPageTest : public ::testing::Test
+class AmpPageTest : public ProcessorFixture
 {
 protected:
     void SetUp() override
     {
-        processor = std::make_unique<TharnokeProcessor>();
-        processor->setPlayConfigDetails (2, 2, 48000.0, 512);
-        processor->prepareToPlay (48000.0, 512);
+        ProcessorFixture::SetUp();
+        prepare();
         page = std::make_unique<AmpPage> (*processor);
         page->setBounds (0, 0, 1504, 624);
     }
 
-    void set (const char* id, float value) { setParameter (processor->parameters, id, value); }
-    float get (const char* id) const { return parameterValue (processor->parameters, id); }
+    void TearDown() override { page.reset(); }
 
     void ticks (int n)
     {
@@ -35,29 +33,18 @@ protected:
 
     void playSine (double seconds, float amplitude)
     {
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        const auto blocks = (int) (seconds * 48000.0 / 512.0);
-
-        for (int b = 0; b < blocks; ++b)
+        for (int b = 0; b < (int) (seconds * 48000.0 / 512.0); ++b, samplesPlayed += 512)
         {
-            for (int i = 0; i < 512; ++i)
-            {
-                const auto v = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 82.4
-                                                             * (double) (phase++) / 48000.0);
-                buffer.setSample (0, i, v);
-                buffer.setSample (1, i, v);
-            }
-
-            processor->processBlock (buffer, midi);
+            auto block = sine (2, 512, amplitude, 82.4, 48000.0, samplesPlayed);
+            run (block);
         }
     }
 
     std::atomic<float>& compressorReduction() { return processor->amps[processor->activeAmp.load()].compressor.gainReductionDb; }
 
-    std::unique_ptr<TharnokeProcessor> processor;
+    ui_test::ThemeResources theme;
     std::unique_ptr<AmpPage> page;
-    juce::int64 phase = 0;
+    int samplesPlayed = 0;
 };
 } // namespace
 
@@ -177,7 +164,7 @@ TEST_F (AmpPageTest, GainReductionStripLightsTwelveDecibelsAcrossEightSegments)
 TEST_F (AmpPageTest, AutoShowsItsProgressOverFiveSecondsOfAudio)
 {
     page->autoButton.setBounds (10, 10, 58, 20);
-    click (page->autoButton, { 29.0f, 10.0f });
+    ui_test::click (page->autoButton, { 29.0f, 10.0f });
     EXPECT_EQ (processor->autoGainState.load(), 1);
 
     playSine (1.0, 0.3f);
@@ -200,9 +187,9 @@ TEST_F (AmpPageTest, AutoShowsItsProgressOverFiveSecondsOfAudio)
 TEST_F (AmpPageTest, AutoClickedAgainRestartsTheMeasurement)
 {
     page->autoButton.setBounds (10, 10, 58, 20);
-    click (page->autoButton, { 29.0f, 10.0f });
+    ui_test::click (page->autoButton, { 29.0f, 10.0f });
     playSine (2.0, 0.3f);
-    click (page->autoButton, { 29.0f, 10.0f });
+    ui_test::click (page->autoButton, { 29.0f, 10.0f });
     playSine (1.0, 0.3f);
     ticks (1);
     EXPECT_NEAR (page->autoButton.progress, 0.2f, 0.01f);
@@ -272,7 +259,7 @@ TEST_F (AmpPageTest, MeterClickClearsBothClipFlags)
     ticks (1);
     EXPECT_TRUE (page->outputMeter.clip);
 
-    click (page->outputMeter, { 10.0f, 10.0f });
+    ui_test::click (page->outputMeter, { 10.0f, 10.0f });
     EXPECT_FALSE (processor->inputClip.load());
     EXPECT_FALSE (processor->outputClip.load());
     ticks (1);

@@ -1,23 +1,20 @@
 #pragma once
 
-// Mouse gestures delivered straight to a component, and small image probes, for the amp and studio tests.
+// Drags, wheel steps and double-clicks delivered straight to a component, parameter and repaint counters and a
+// pixel probe, for the tests of the jack, the level meter and the amp and studio pages.
 
-#include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "UiTestSupport.h"
 
 namespace ampstudio_test
 {
-/** Sets a parameter in its own units, as the host would. */
-inline void setParameter (juce::AudioProcessorValueTreeState& state, const char* id, float value)
+/** A mouse event with an explicit press position, click count and drag flag (the cabinet and EQ tests use it). */
+inline juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> position, juce::Point<float> downPosition,
+                                    juce::ModifierKeys mods = {}, int clicks = 1, bool dragged = false)
 {
-    auto* p = state.getParameter (id);
-    jassert (p != nullptr);
-    p->setValueNotifyingHost (p->convertTo0to1 (value));
-}
-
-inline float parameterValue (juce::AudioProcessorValueTreeState& state, const char* id)
-{
-    return state.getRawParameterValue (id)->load();
+    static juce::int64 clock = 1000000; // distinct event times: the slider ignores repeated wheel events
+    const auto time = juce::Time (clock += 50);
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods, 0.0f, 0.0f, 0.0f, 0.0f,
+                             0.0f, &c, &c, time, downPosition, time, clicks, dragged);
 }
 
 /** Counts the change gestures of the parameters it listens to. */
@@ -28,35 +25,20 @@ struct GestureCounter : juce::AudioProcessorParameter::Listener
     int begins = 0, ends = 0;
 };
 
-inline juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> position, juce::Point<float> downPosition,
-                                    juce::ModifierKeys mods = {}, int clicks = 1, bool dragged = false)
-{
-    static juce::int64 clock = 1000000; // distinct event times: the slider ignores repeated wheel events
-    const auto time = juce::Time (clock += 50);
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods, 0.0f, 0.0f, 0.0f, 0.0f,
-                             0.0f, &c, &c, time, downPosition, time, clicks, dragged);
-}
-
 /** Press at from, drag to to, release there. */
 inline void drag (juce::Component& c, juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods = {})
 {
     const auto held = mods.withFlags (juce::ModifierKeys::leftButtonModifier);
-    c.mouseDown (mouseEvent (c, from, from, held));
-    c.mouseDrag (mouseEvent (c, from + (to - from) * 0.5f, from, held, 1, true));
-    c.mouseDrag (mouseEvent (c, to, from, held, 1, true));
-    c.mouseUp (mouseEvent (c, to, from, mods, 1, true));
-}
-
-inline void click (juce::Component& c, juce::Point<float> at)
-{
-    c.mouseDown (mouseEvent (c, at, at, juce::ModifierKeys::leftButtonModifier));
-    c.mouseUp (mouseEvent (c, at, at));
+    c.mouseDown (ui_test::mouseEvent (c, from, held));
+    c.mouseDrag (ui_test::mouseEvent (c, from + (to - from) * 0.5f, held, from));
+    c.mouseDrag (ui_test::mouseEvent (c, to, held, from));
+    c.mouseUp (ui_test::mouseEvent (c, to, mods, from));
 }
 
 inline void doubleClick (juce::Component& c, juce::Point<float> at)
 {
-    click (c, at);
-    c.mouseDoubleClick (mouseEvent (c, at, at, {}, 2));
+    ui_test::click (c, at);
+    c.mouseDoubleClick (ui_test::mouseEvent (c, at));
 }
 
 inline void wheel (juce::Component& c, juce::Point<float> at, float deltaY, bool reversed = false)
@@ -67,7 +49,7 @@ inline void wheel (juce::Component& c, juce::Point<float> at, float deltaY, bool
     details.isReversed = reversed;
     details.isSmooth = false;
     details.isInertial = false;
-    c.mouseWheelMove (mouseEvent (c, at, at), details);
+    c.mouseWheelMove (ui_test::mouseEvent (c, at), details);
 }
 
 /** The component painted over an opaque black image of its own size (children included). */

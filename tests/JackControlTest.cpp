@@ -34,6 +34,7 @@ protected:
         return { jack->centre.x + jack->radius * std::sin (a), jack->centre.y - jack->radius * std::cos (a) };
     }
 
+    ui_test::ThemeResources theme;
     std::unique_ptr<TharnokeProcessor> processor;
     juce::RangedAudioParameter* parameter = nullptr;
     std::unique_ptr<tn::ui::JackControl> jack;
@@ -131,7 +132,7 @@ TEST_F (JackControlTest, DoubleClickReturnsToTheDefaultInOneGesture)
     setNormalised (0.9f);
     GestureCounter gestures;
     parameter->addListener (&gestures);
-    jack->mouseDoubleClick (mouseEvent (*jack, jack->centre, jack->centre, {}, 2));
+    jack->mouseDoubleClick (ui_test::mouseEvent (*jack, jack->centre));
     EXPECT_FLOAT_EQ (gainDb(), 0.0f);
     EXPECT_EQ (gestures.begins, 1);
     EXPECT_EQ (gestures.ends, 1);
@@ -142,12 +143,12 @@ TEST_F (JackControlTest, ReportsHoverAndDragStates)
 {
     int calls = 0;
     jack->onStateChange = [&] { ++calls; };
-    jack->mouseEnter (mouseEvent (*jack, jack->centre, jack->centre));
+    jack->mouseEnter (ui_test::mouseEvent (*jack, jack->centre));
     EXPECT_TRUE (jack->hovered);
-    jack->mouseDown (mouseEvent (*jack, jack->centre, jack->centre, juce::ModifierKeys::leftButtonModifier));
+    jack->mouseDown (ui_test::mouseEvent (*jack, jack->centre, juce::ModifierKeys::leftButtonModifier));
     EXPECT_TRUE (jack->dragging);
-    jack->mouseUp (mouseEvent (*jack, jack->centre, jack->centre));
-    jack->mouseExit (mouseEvent (*jack, jack->centre, jack->centre));
+    jack->mouseUp (ui_test::mouseEvent (*jack, jack->centre));
+    jack->mouseExit (ui_test::mouseEvent (*jack, jack->centre));
     EXPECT_FALSE (jack->hovered);
     EXPECT_FALSE (jack->dragging);
     EXPECT_EQ (calls, 4);

@@ -18,6 +18,7 @@ TEST (LevelMeterTest, FullScaleLightsEverySegment)
 
 TEST (LevelMeterTest, HalfScaleFromSilence)
 {
+    ui_test::ThemeResources theme;
     LevelMeter meter ("OUT");
     meter.setSize (48, 384);
     meter.setLevel (0.5f, false);
@@ -106,8 +107,7 @@ TEST (LevelMeterTest, AnyReleaseClicks)
     meter.setSize (48, 384);
     int clicks = 0;
     meter.onClick = [&] { ++clicks; };
-    click (meter, { 24.0f, 100.0f });
-    meter.mouseDown (mouseEvent (meter, { 24.0f, 100.0f }, { 24.0f, 100.0f }, juce::ModifierKeys::leftButtonModifier));
-    meter.mouseUp (mouseEvent (meter, { 400.0f, -50.0f }, { 24.0f, 100.0f })); // released outside
+    ui_test::click (meter, { 24.0f, 100.0f });
+    ui_test::click (meter, { 24.0f, 100.0f }, { 400.0f, -50.0f }); // released outside
     EXPECT_EQ (clicks, 2);
 }

@@ -94,6 +94,7 @@ std::vector<ControlCase> allControls()
 
 TEST (PageControlsTest, EveryControlMovesItsParameterByMouse)
 {
+    ui_test::ThemeResources theme;
     TharnokeProcessor processor;
     tn::ui::AmpPage amp (processor);
     tn::ui::StudioPage studio (processor);
@@ -134,16 +135,16 @@ TEST (PageControlsTest, EveryControlMovesItsParameterByMouse)
             case Gesture::toggle:
             {
                 const auto before = normalised() >= 0.5f;
-                click (control, at);
+                ui_test::click (control, at);
                 EXPECT_EQ (normalised() >= 0.5f, ! before);
-                click (control, at);
+                ui_test::click (control, at);
                 EXPECT_EQ (normalised() >= 0.5f, before);
                 break;
             }
             case Gesture::choice:
             {
                 parameter->setValueNotifyingHost (0.0f);
-                click (control, at);
+                ui_test::click (control, at);
                 EXPECT_FLOAT_EQ (normalised(), 1.0f);
                 break;
             }

@@ -13,18 +13,17 @@ using tn::ui::StudioPage;
 
 namespace
 {
-class StudioPageTest : public ::testing::Test
+class StudioPageTest : public ProcessorFixture
 {
 protected:
     void SetUp() override
     {
-        processor = std::make_unique<TharnokeProcessor>();
+        ProcessorFixture::SetUp();
         page = std::make_unique<StudioPage> (*processor);
         page->setBounds (0, 0, 1504, 624);
     }
 
-    void set (const char* id, float value) { setParameter (processor->parameters, id, value); }
-    float get (const char* id) const { return parameterValue (processor->parameters, id); }
+    void TearDown() override { page.reset(); }
 
     void ticks (int n)
     {
@@ -40,7 +39,7 @@ protected:
         ticks (40);
     }
 
-    std::unique_ptr<TharnokeProcessor> processor;
+    ui_test::ThemeResources theme;
     std::unique_ptr<StudioPage> page;
 };
 } // namespace
@@ -92,9 +91,9 @@ TEST_F (StudioPageTest, MidHighLineIsDrawnWhereTheSaturatorSplitsButGrabbedAtIts
     EXPECT_GT (brightnessAt (image, { drawnX, y }), 0.45f);
     EXPECT_LT (brightnessAt (image, { valueX, y }), 0.25f);
 
-    page->mouseMove (mouseEvent (*page, { valueX, y }, { valueX, y }));
+    page->mouseMove (ui_test::mouseEvent (*page, { valueX, y }));
     EXPECT_EQ (page->hoverLine, 2);
-    page->mouseMove (mouseEvent (*page, { drawnX, y }, { drawnX, y }));
+    page->mouseMove (ui_test::mouseEvent (*page, { drawnX, y }));
     EXPECT_EQ (page->hoverLine, -1);
 
     set ("satXHigh", 3000.0f); // above twice the low split, drawn where it is
@@ -122,10 +121,10 @@ TEST_F (StudioPageTest, CrossoverDragsClampAndHoldOneGesture)
         auto* parameter = processor->parameters.getParameter (c.id);
         parameter->addListener (&gestures);
 
-        page->mouseDown (mouseEvent (*page, { fromX, graphY }, { fromX, graphY }));
+        page->mouseDown (ui_test::mouseEvent (*page, { fromX, graphY }));
         EXPECT_EQ (page->dragLine, c.line) << c.id;
-        page->mouseDrag (mouseEvent (*page, { c.toX, graphY }, { fromX, graphY }, {}, 1, true));
-        page->mouseUp (mouseEvent (*page, { c.toX, graphY }, { fromX, graphY }, {}, 1, true));
+        page->mouseDrag (ui_test::mouseEvent (*page, { c.toX, graphY }, {}, { fromX, graphY }));
+        page->mouseUp (ui_test::mouseEvent (*page, { c.toX, graphY }, {}, { fromX, graphY }));
 
         EXPECT_FLOAT_EQ (get (c.id), c.expectedHz) << c.id;
         EXPECT_EQ (gestures.begins, 1) << c.id;

@@ -87,6 +87,34 @@ void Atmosphere::resized()
                                const auto u = 1.0f - juce::jmin (a, 1.0f);
                                return 0.55f * u * u;
                            });
+    buildFullSizeLayers();
+}
+
+void Atmosphere::buildFullSizeLayers()
+{
+    const auto area = getLocalBounds();
+    vignetteFull = glowFull = {};
+    if (area.isEmpty())
+        return;
+
+    const auto stretch = [] (const juce::Image& source, juce::Rectangle<int> full, juce::Rectangle<int> part)
+    {
+        juce::Image layer (juce::Image::ARGB, part.getWidth(), part.getHeight(), true);
+        juce::Graphics g (layer);
+        g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+        g.drawImage (source, full.translated (-part.getX(), -part.getY()).toFloat());
+        return layer;
+    };
+
+    vignetteFull = stretch (vignette, area, area);
+
+    // The glow is lit only inside its ellipse, from x 0.03 of the width and down to 0.85 of the height.
+    const auto lit = juce::Rectangle<float> (0.02f, 0.0f, 0.98f, 0.87f)
+                         .transformedBy (juce::AffineTransform::scale ((float) area.getWidth(), (float) area.getHeight()))
+                         .getSmallestIntegerContainer()
+                         .getIntersection (area);
+    glowOrigin = lit.getPosition();
+    glowFull = stretch (glow, area, lit);
 }
 
 void Atmosphere::update (float outputPeak, bool onset, bool quiet)
@@ -165,18 +193,18 @@ void Atmosphere::paint (juce::Graphics& g)
     if (w <= 0.0f || h <= 0.0f || ! vignette.isValid())
         return;
 
-    const auto area = getLocalBounds().toFloat();
     if (shade > 0.002f)
         g.fillAll (juce::Colour (veilColour).withAlpha (Theme::alphaByte (shade)));
 
-    g.setOpacity (juce::jlimit (0.0f, 1.0f, 0.5f * (1.0f - slowLevel) + 0.3f - 0.15f * flash));
-    g.drawImage (vignette, area);
+    const auto vignetteOpacity = juce::jlimit (0.0f, 1.0f, 0.5f * (1.0f - slowLevel) + 0.3f - 0.15f * flash);
+    g.setOpacity (vignetteOpacity);
+    g.drawImageAt (vignetteFull, 0, 0);
 
     const auto q = 0.16f * level + 0.1f * flash;
-    if (q > 0.003f)
+    if (q > 0.003f && glowFull.isValid())
     {
         g.setOpacity (juce::jmin (q, 1.0f));
-        g.drawImage (glow, area);
+        g.drawImageAt (glowFull, glowOrigin.x, glowOrigin.y);
     }
 
     const auto s = w / 1600.0f;

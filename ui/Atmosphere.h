@@ -45,6 +45,13 @@ public:
     juce::Random random { 2049 };
 
 private:
+    // The vignette and glow stretched to the full size once per layout, so a paint blends them without
+    // resampling; the glow's copy covers only its lit part.
+    juce::Image vignetteFull, glowFull;
+    juce::Point<int> glowOrigin;
+
+    void buildFullSizeLayers();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Atmosphere)
 };
 

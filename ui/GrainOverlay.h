@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+
 namespace tn::ui
 {
 /** Film grain tiled over the whole window at a low opacity. The editor's tick picks the texture and the offsets. */
@@ -21,6 +23,12 @@ public:
     juce::Random random { 7 };
 
 private:
+    // Textures resized to the tile once (wide windows), so tiling never resamples.
+    std::array<juce::Image, 6> scaledTextures;
+    int scaledTile = 0;
+
+    const juce::Image& textureForTile (int tile);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GrainOverlay)
 };
 } // namespace tn::ui

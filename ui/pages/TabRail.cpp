@@ -19,6 +19,8 @@ TabRail::TabRail (TharnokeProcessor& p) : processor (&p)
 
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     setOpaque (true);
+    // The layers above repaint every tick; the rail itself changes rarely, so it is kept as an image.
+    setBufferedToImage (true);
 }
 
 TabRail::~TabRail()

@@ -50,6 +50,11 @@ TharnokeEditor::TharnokeEditor (TharnokeProcessor& p)
     addAndMakeVisible (atmosphere);
     addAndMakeVisible (grainOverlay);
 
+    // The atmosphere and the grain repaint everything beneath them many times a second: the bars and the shown
+    // page are kept as images, so those repaints are blits and only what moved is drawn anew.
+    header.setBufferedToImage (true);
+    footer.setBufferedToImage (true);
+
     tabRail.onTabSelected = [this] (int index) { showPage (index); };
     header.onManual = [this] { toggleHelp(); };
 
@@ -62,11 +67,7 @@ TharnokeEditor::TharnokeEditor (TharnokeProcessor& p)
 
     currentPage = juce::jlimit (0, 3, processor.currentPage);
     processor.currentPage = currentPage;
-    for (int i = 0; i < (int) pages.size(); ++i)
-        pages[(size_t) i]->setVisible (i == currentPage);
-    tabRail.selected = currentPage;
-    tabRail.repaint();
-    updateAtmosphereMask();
+    showOnly (currentPage);
 
     startTimer (timerIntervalMs);
 }
@@ -191,8 +192,17 @@ void TharnokeEditor::showPage (int index)
     index = juce::jlimit (0, 3, index);
     currentPage = index;
     processor.currentPage = index;
+    showOnly (index);
+}
+
+void TharnokeEditor::showOnly (int index)
+{
     for (int i = 0; i < (int) pages.size(); ++i)
-        pages[(size_t) i]->setVisible (i == index);
+    {
+        auto& page = *pages[(size_t) i];
+        page.setVisible (i == index);
+        page.setBufferedToImage (i == index); // hidden pages keep no window-sized image
+    }
     tabRail.selected = index;
     tabRail.repaint();
     updateAtmosphereMask();

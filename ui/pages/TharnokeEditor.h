@@ -88,6 +88,7 @@ private:
     float scale = 1.0f;
     juce::Rectangle<int> canvas;
 
+    void showOnly (int index);
     void toggleHelp();
     bool isHelpShown() const;
     void easeAccentColours();

@@ -159,7 +159,11 @@ TEST_F (EditorTest, AccentEasesAQuarterPerTickAndSnaps)
     auto& editor = open();
     const auto target = tn::ui::Theme::accentByVoicing[0];
     processor->accentColour = juce::Colours::black;
-    editor.getPage (0).createComponentSnapshot ({ 0, 0, 10, 10 }); // fills the page's background cache
+    processor->highlightColour = juce::Colours::black;
+    auto& rail = editor.getTabRail();
+    const auto bar = (rail.getTabBounds (0).withWidth (3.0f).withSizeKeepingCentre (3.0f, 20.0f).toNearestInt()
+                      + rail.getPosition());
+    const auto blackBar = ui_test::meanBrightness (ui_test::render (editor), bar); // fills every cached image
 
     tick();
     EXPECT_EQ (processor->accentColour, juce::Colours::black.interpolatedWith (target, 0.25f));
@@ -178,6 +182,9 @@ TEST_F (EditorTest, AccentEasesAQuarterPerTickAndSnaps)
     EXPECT_EQ (processor->accentColour, target);
     EXPECT_LT (ticks, 40);
     EXPECT_EQ (processor->highlightColour, tn::ui::Theme::highlightByVoicing[0]);
+
+    // Components kept as images redraw with the new colour: the rail's selection bar is lit now.
+    EXPECT_GT (ui_test::meanBrightness (ui_test::render (editor), bar), blackBar + 60.0f);
 }
 
 TEST_F (EditorTest, ManualIsReusedAndStaysUnderTheGrain)

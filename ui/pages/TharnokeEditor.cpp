@@ -143,6 +143,10 @@ void TharnokeEditor::easeAccentColours()
         tn::ui::Theme::highlight = processor.highlightColour;
         for (auto* page : pages)
             page->invalidateBackground();
+        // The bars and the rail are kept as images: they must redraw themselves, not just be blitted again.
+        header.repaint();
+        tabRail.repaint();
+        footer.repaint();
         repaint();
     }
 }

@@ -150,3 +150,40 @@ TEST (GrainOverlay, TilesGrowOnlyAboveTheDesignWidth)
     EXPECT_FALSE (self);
     EXPECT_FALSE (children);
 }
+
+TEST (Atmosphere, FullSizeLayersMatchTheStretchedSmallOnes)
+{
+    ui_test::ThemeResources theme;
+    tn::ui::Atmosphere atmosphere;
+    atmosphere.setSize (1600, 624);
+    atmosphere.particles.clear();
+    atmosphere.shade = 0.0f;
+    atmosphere.level = 1.0f; // glow at opacity 0.16
+    atmosphere.slowLevel = 0.2f;
+
+    const auto white = [] { return juce::Image (juce::Image::RGB, 1600, 624, true); };
+    auto painted = white(), expected = white();
+    for (auto* image : { &painted, &expected })
+        juce::Graphics (*image).fillAll (juce::Colours::white);
+    {
+        juce::Graphics g (painted);
+        atmosphere.paint (g);
+    }
+    {
+        juce::Graphics g (expected);
+        const auto area = atmosphere.getLocalBounds().toFloat();
+        g.setOpacity (0.5f * (1.0f - 0.2f) + 0.3f);
+        g.drawImage (atmosphere.vignette, area);
+        g.setOpacity (0.16f);
+        g.drawImage (atmosphere.glow, area);
+    }
+
+    auto worst = 0;
+    for (int y = 0; y < 624; y += 3)
+        for (int x = 0; x < 1600; x += 3)
+        {
+            const auto a = painted.getPixelAt (x, y), b = expected.getPixelAt (x, y);
+            worst = juce::jmax (worst, std::abs (a.getRed() - b.getRed()), std::abs (a.getBlue() - b.getBlue()));
+        }
+    EXPECT_LE (worst, 3);
+}

@@ -108,11 +108,16 @@ void Atmosphere::buildFullSizeLayers()
 
     vignetteFull = stretch (vignette, area, area);
 
-    // The glow is lit only inside its ellipse, from x 0.03 of the width and down to 0.85 of the height.
-    const auto lit = juce::Rectangle<float> (0.02f, 0.0f, 0.98f, 0.87f)
-                         .transformedBy (juce::AffineTransform::scale ((float) area.getWidth(), (float) area.getHeight()))
-                         .getSmallestIntegerContainer()
-                         .getIntersection (area);
+    const auto toPixels = [area] (juce::Rectangle<float> fraction)
+    {
+        return fraction.transformedBy (juce::AffineTransform::scale ((float) area.getWidth(), (float) area.getHeight()));
+    };
+
+    // The vignette is clear inside the ellipse r < 0.55 about (0.53, 0.45); this rectangle lies well inside it.
+    vignetteHole = toPixels ({ 0.30f, 0.19f, 0.46f, 0.52f }).toNearestInt();
+
+    // Even at the strongest opacity (0.26) the glow is invisible outside this part of its ellipse.
+    const auto lit = toPixels ({ 0.08f, 0.0f, 0.90f, 0.80f }).getSmallestIntegerContainer().getIntersection (area);
     glowOrigin = lit.getPosition();
     glowFull = stretch (glow, area, lit);
 }
@@ -197,8 +202,12 @@ void Atmosphere::paint (juce::Graphics& g)
         g.fillAll (juce::Colour (veilColour).withAlpha (Theme::alphaByte (shade)));
 
     const auto vignetteOpacity = juce::jlimit (0.0f, 1.0f, 0.5f * (1.0f - slowLevel) + 0.3f - 0.15f * flash);
-    g.setOpacity (vignetteOpacity);
-    g.drawImageAt (vignetteFull, 0, 0);
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.excludeClipRegion (vignetteHole);
+        g.setOpacity (vignetteOpacity);
+        g.drawImageAt (vignetteFull, 0, 0);
+    }
 
     const auto q = 0.16f * level + 0.1f * flash;
     if (q > 0.003f && glowFull.isValid())

@@ -49,6 +49,7 @@ private:
     // resampling; the glow's copy covers only its lit part.
     juce::Image vignetteFull, glowFull;
     juce::Point<int> glowOrigin;
+    juce::Rectangle<int> vignetteHole; // inside the vignette's clear middle: nothing to blend there
 
     void buildFullSizeLayers();
 

@@ -1,6 +1,7 @@
 // Editor cost per page at 1600 x 800 and 3200 x 1600 with a bass note flowing through the processor:
-//   Tick:   one 33 ms timer tick plus painting what it invalidated, averaged over 3 s of ticks (91).
-//   Repaint: one full repaint of the window.
+//   Tick:    one 33 ms timer tick plus painting what it invalidated, averaged over 3 s of ticks (91);
+//            timer_ms is the part spent in the timer callback itself.
+//   Repaint: one full repaint of the window (the bars, rail and shown page blit their kept images).
 // The editor sits in a real window so that painting goes through the platform's repaint path; run under
 // `xvfb-run -a` when there is no display. Only the tick and its painting are timed, not the audio.
 
@@ -93,7 +94,9 @@ struct OpenEditor
         pumpMessages();
         const auto start = std::chrono::steady_clock::now();
         editor.timerCallback();
+        const auto timerDone = std::chrono::steady_clock::now();
         paintPending();
+        timerSeconds += std::chrono::duration<double> (timerDone - start).count();
         return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     }
 
@@ -106,6 +109,7 @@ struct OpenEditor
         return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     }
 
+    double timerSeconds = 0;
     TharnokeProcessor processor;
     EditorDriver driver;
     TharnokeEditor editor;
@@ -119,8 +123,10 @@ void editorTick (benchmark::State& state)
         state.SkipWithError ("no display: run under xvfb-run -a");
         return;
     }
+    open.timerSeconds = 0;
     for (auto _ : state)
         state.SetIterationTime (open.step());
+    state.counters["timer_ms"] = open.timerSeconds * 1000.0 / (double) state.iterations();
 }
 
 void editorFullRepaint (benchmark::State& state)

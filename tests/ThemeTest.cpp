@@ -17,17 +17,6 @@ protected:
     }
 
     static juce::Image singleChannel (int w, int h) { return juce::Image (juce::Image::SingleChannel, w, h, true); }
-
-    static bool samePixels (const juce::Image& a, const juce::Image& b)
-    {
-        if (a.getBounds() != b.getBounds())
-            return false;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-        return true;
-    }
 };
 } // namespace
 
@@ -103,7 +92,7 @@ TEST_F (ThemeTest, GlowTextHaloStaysInsideItsPadding)
     };
 
     const auto sharp = draw (0.0f, 6.0f);
-    EXPECT_TRUE (samePixels (draw (1.0f, 0.9f), sharp));
+    EXPECT_TRUE (ui_test::sameImages (draw (1.0f, 0.9f), sharp));
 
     const auto glowing = draw (1.0f, 2.4f);
     EXPECT_GT (ui_test::litPixels (glowing, glowing.getBounds()), ui_test::litPixels (sharp, sharp.getBounds()));
@@ -138,7 +127,7 @@ TEST_F (ThemeTest, RadialGlowStopsAndThreshold)
         juce::Graphics g (scaled);
         Theme::drawScaledGlow (g, centre, 40.0f, 40.0f, juce::Colours::white, 3.0f);
     }
-    EXPECT_TRUE (samePixels (scaled, image));
+    EXPECT_TRUE (ui_test::sameImages (scaled, image));
 }
 
 TEST_F (ThemeTest, BrightnessAndCoreMasks)
@@ -231,7 +220,7 @@ TEST_F (ThemeTest, DownscaleHalvesThenResizesOnce)
 
     const auto result = Theme::downscaleImage (source, 57, 57);
     ASSERT_EQ (result.getWidth(), 57);
-    EXPECT_TRUE (samePixels (result, expected));
+    EXPECT_TRUE (ui_test::sameImages (result, expected));
 
     EXPECT_EQ (Theme::downscaleImage (source, 640, 640).getPixelData(), source.getPixelData());
     EXPECT_EQ (Theme::downscaleImage (source, 0, -4).getWidth(), 1);

@@ -57,6 +57,18 @@ inline float meanBrightness (const juce::Image& image, juce::Rectangle<int> area
     return (float) (sum / (double) (area.getWidth() * area.getHeight()));
 }
 
+/** Same size and the same colour in every pixel. */
+inline bool sameImages (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
 /** Counts pixels of the area whose alpha is above zero. */
 inline int litPixels (const juce::Image& image, juce::Rectangle<int> area)
 {

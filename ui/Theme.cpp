@@ -94,6 +94,18 @@ void boxPass (const float* source, float* destination, int count, int stride, in
 }
 
 bool isDrawable (juce::Graphics& g) { return ! g.isClipEmpty(); }
+
+/** A new single-channel image whose every pixel is valueAt (x, y). */
+template <typename ValueAt>
+juce::Image makeMask (int w, int h, ValueAt&& valueAt)
+{
+    juce::Image mask (juce::Image::SingleChannel, w, h, true, juce::NativeImageType());
+    juce::Image::BitmapData target (mask, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            *target.getPixelPointer (x, y) = valueAt (x, y);
+    return mask;
+}
 } // namespace
 
 //==============================================================================
@@ -264,22 +276,14 @@ juce::Image toBrightnessMask (const juce::Image& image)
     if (image.getFormat() == juce::Image::SingleChannel)
         return image;
 
-    const auto w = image.getWidth(), h = image.getHeight();
-    juce::Image mask (juce::Image::SingleChannel, w, h, true, juce::NativeImageType());
     const juce::Image::BitmapData source (image, juce::Image::BitmapData::readOnly);
-    juce::Image::BitmapData target (mask, juce::Image::BitmapData::writeOnly);
-
-    for (int y = 0; y < h; ++y)
-    {
-        for (int x = 0; x < w; ++x)
-        {
-            const auto c = source.getPixelColour (x, y);
-            const auto peak = juce::jmax (c.getRed(), c.getGreen(), c.getBlue());
-            *target.getPixelPointer (x, y) = (juce::uint8) ((c.getAlpha() * peak + 127) / 255);
-        }
-    }
-
-    return mask;
+    return makeMask (image.getWidth(), image.getHeight(),
+                     [&] (int x, int y)
+                     {
+                         const auto c = source.getPixelColour (x, y);
+                         const auto peak = juce::jmax (c.getRed(), c.getGreen(), c.getBlue());
+                         return (juce::uint8) ((c.getAlpha() * peak + 127) / 255);
+                     });
 }
 
 juce::Image downscaleImage (const juce::Image& image, int width, int height)
@@ -350,22 +354,14 @@ juce::Image makeGlowCoreMask (const juce::Image& glowMask)
         return {};
 
     const auto m = toBrightnessMask (glowMask);
-    const auto w = m.getWidth(), h = m.getHeight();
-    juce::Image core (juce::Image::SingleChannel, w, h, true, juce::NativeImageType());
     const juce::Image::BitmapData source (m, juce::Image::BitmapData::readOnly);
-    juce::Image::BitmapData target (core, juce::Image::BitmapData::writeOnly);
-
-    for (int y = 0; y < h; ++y)
-    {
-        for (int x = 0; x < w; ++x)
-        {
-            const auto v = (float) *source.getPixelPointer (x, y) / 255.0f;
-            const auto e = juce::jlimit (0.0f, 1.0f, (v - 0.4f) / 0.26f);
-            *target.getPixelPointer (x, y) = (juce::uint8) juce::roundToInt (e * 255.0f * e);
-        }
-    }
-
-    return core;
+    return makeMask (m.getWidth(), m.getHeight(),
+                     [&] (int x, int y)
+                     {
+                         const auto v = (float) *source.getPixelPointer (x, y) / 255.0f;
+                         const auto e = juce::jlimit (0.0f, 1.0f, (v - 0.4f) / 0.26f);
+                         return (juce::uint8) juce::roundToInt (e * 255.0f * e);
+                     });
 }
 
 void drawAmpGlow (juce::Graphics& g, const juce::Image& glowMask, const juce::Image& coreMask, juce::Colour colour,

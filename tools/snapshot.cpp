@@ -1,6 +1,8 @@
 // Renders the editor without a window into PNG files, after some audio and timer ticks so the live parts show.
-// usage: tharnoke_snapshot [--page N] [--width W] [--preset NAME | --state FILE] [--ticks N] --out FILE.png
-//        tharnoke_snapshot [--width W] [--preset NAME | --state FILE] --all DIR   (one PNG per page)
+// usage: tharnoke_snapshot [--page N] [--width W] [--preset NAME | --state FILE] [--set id=value ...] [--ticks N]
+//                          --out FILE.png
+//        tharnoke_snapshot [--width W] [--preset NAME | --state FILE] [--set id=value ...] --all DIR
+//        (--all writes amp.png, studio.png, cab.png and eq.png)
 
 #include "presets/PresetManager.h"
 #include "tools/EditorDriver.h"
@@ -54,6 +56,7 @@ int main (int argc, char** argv)
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     int page = 0, width = TharnokeEditor::designWidth, ticks = 45;
     juce::String preset, out, allDir;
+    juce::StringArray assignments;
     juce::File stateFile;
 
     for (int i = 0; i < args.size(); ++i)
@@ -67,6 +70,8 @@ int main (int argc, char** argv)
             preset = args[++i];
         else if (args[i] == "--state" && hasValue)
             stateFile = cwd.getChildFile (args[++i]);
+        else if (args[i] == "--set" && hasValue)
+            assignments.add (args[++i]);
         else if (args[i] == "--ticks" && hasValue)
             ticks = juce::jmax (0, args[++i].getIntValue());
         else if (args[i] == "--out" && hasValue)
@@ -74,8 +79,8 @@ int main (int argc, char** argv)
         else if (args[i] == "--all" && hasValue)
             allDir = args[++i];
         else
-            return fail ("usage: tharnoke_snapshot [--page N] [--width W] [--preset NAME | --state FILE] [--ticks N] "
-                         "(--out FILE.png | --all DIR)");
+            return fail ("usage: tharnoke_snapshot [--page N] [--width W] [--preset NAME | --state FILE] "
+                         "[--set id=value ...] [--ticks N] (--out FILE.png | --all DIR)");
     }
 
     if (out.isEmpty() && allDir.isEmpty())
@@ -91,11 +96,17 @@ int main (int argc, char** argv)
     }
     if (preset.isNotEmpty() && ! loadPreset (processor, preset))
         return fail ("no preset named " + preset);
+    for (const auto& assignment : assignments)
+    {
+        auto* p = processor.parameters.getParameter (assignment.upToFirstOccurrenceOf ("=", false, false));
+        if (p == nullptr)
+            return fail ("unknown parameter in " + assignment);
+        p->setValueNotifyingHost (p->convertTo0to1 (assignment.fromFirstOccurrenceOf ("=", false, false).getFloatValue()));
+    }
 
     processor.uiWidth = width;
     EditorDriver driver (processor);
     TharnokeEditor editor (processor);
-    editor.setSize (editor.getWidth(), editor.getHeight());
 
     const auto render = [&] (int pageIndex, const juce::File& file)
     {

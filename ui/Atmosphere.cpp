@@ -231,8 +231,13 @@ void Atmosphere::paint (juce::Graphics& g)
             continue;
 
         const auto d = (22.0f * p.size * p.size + 8.0f + 8.0f * p.brightness) * s;
+        const juce::Rectangle<float> spot (c.x - d / 2.0f, c.y - d / 2.0f, d, d);
+        // A scaled draw works over the whole clip region: narrowed to the spot first it costs a quarter.
+        juce::Graphics::ScopedSaveState state (g);
+        if (! g.reduceClipRegion (spot.getSmallestIntegerContainer()))
+            continue;
         g.setOpacity (alpha);
-        g.drawImage (sprite, { c.x - d / 2.0f, c.y - d / 2.0f, d, d });
+        g.drawImage (sprite, spot);
     }
 
     g.setOpacity (1.0f);

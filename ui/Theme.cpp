@@ -260,8 +260,10 @@ void fillImageAlpha (juce::Graphics& g, const juce::Image& image, juce::Rectangl
     if (! image.isValid())
         return;
 
+    // A scaled draw works over the whole clip region; narrowed to the destination it is far cheaper.
+    juce::Graphics::ScopedSaveState state (g);
     g.setColour (colour);
-    if (isDrawable (g))
+    if (g.reduceClipRegion (destination.getSmallestIntegerContainer()))
         g.drawImageTransformed (image,
                                 juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
                                     .getTransformToFit (image.getBounds().toFloat(), destination),

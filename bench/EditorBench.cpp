@@ -3,20 +3,28 @@
 //            timer_ms is the part spent in the timer callback itself.
 //   Repaint: one full repaint of the window (the bars, rail and shown page blit their kept images).
 // The editor sits in a real window so that painting goes through the platform's repaint path; run under
-// `xvfb-run -a` when there is no display. Only the tick and its painting are timed, not the audio.
+// `xvfb-run -a` when there is no display. Only the tick and its painting are timed, not the audio, and the time
+// is the message thread's own CPU time, so that other processes on a busy machine do not count.
 
 #include "tools/EditorDriver.h"
 #include "ui/Theme.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 
 #include <dlfcn.h>
 
 namespace
 {
 constexpr int ticksPerRun = 91; // 3 s at 33 ms
+
+double threadSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
+}
 
 /** A bare X server (Xvfb without a window manager) lacks the window-manager atoms JUCE looks up without
     creating them; outside a JUCE application (no X error handler) a window then dies on the first BadAtom.
@@ -92,21 +100,21 @@ struct OpenEditor
     {
         driver.feed ((int) (driver.sampleRate * TharnokeEditor::timerIntervalMs / 1000.0));
         pumpMessages();
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = threadSeconds();
         editor.timerCallback();
-        const auto timerDone = std::chrono::steady_clock::now();
+        const auto timerDone = threadSeconds();
         paintPending();
-        timerSeconds += std::chrono::duration<double> (timerDone - start).count();
-        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        timerSeconds += timerDone - start;
+        return threadSeconds() - start;
     }
 
     double fullRepaint()
     {
         pumpMessages();
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = threadSeconds();
         editor.repaint();
         paintPending();
-        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        return threadSeconds() - start;
     }
 
     double timerSeconds = 0;

@@ -224,6 +224,19 @@ TEST_F (AmpPageTest, Readouts)
     }
 }
 
+TEST_F (AmpPageTest, CompTagShowsTheGainReductionWhileTheCompressorWorks)
+{
+    set ("ampOn", 1.0f);
+    set ("comp", 4.0f);
+    const auto value = page->knobTagText (0);
+    EXPECT_EQ (value, page->dials[0].getTextFromValue (4.0));
+
+    compressorReduction().store (4.3f);
+    ticks (40);
+    EXPECT_EQ (page->knobTagText (0), value + "   GR -4.3 dB");
+    EXPECT_EQ (page->knobTagText (1), page->dials[1].getTextFromValue (page->dials[1].getValue())); // only COMP
+}
+
 TEST_F (AmpPageTest, ControlsSitOnTheirSeatsAtEverySize)
 {
     for (const auto width : { 1000, 1504, 3008 })

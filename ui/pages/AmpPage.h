@@ -48,6 +48,9 @@ public:
     };
     static LimiterReadout limiterReadout (bool limiterOn, float reductionDb);
 
+    /** The value tag of a touched knob: its value text, and on COMP the compressor's reduction while it works. */
+    juce::String knobTagText (int index);
+
     /** Fractional number of lit gain-reduction segments (eight for 12 dB). */
     static float gainReductionSegments (float reductionDb) noexcept;
 

@@ -123,6 +123,17 @@ void AmpPage::drawGainReduction (juce::Graphics& g, float presenceLevel)
     }
 }
 
+juce::String AmpPage::knobTagText (int index)
+{
+    auto& dial = dials[(size_t) juce::jlimit (0, 7, index)];
+    auto text = dial.getTextFromValue (dial.getValue());
+
+    if (index == 0 && compGlow > 0.05f)
+        text << "   GR -" << juce::String (compGlow, 1) << " dB";
+
+    return text;
+}
+
 void AmpPage::paintOverChildren (juce::Graphics& g)
 {
     const auto s = (float) getWidth() / 1504.0f;
@@ -145,12 +156,7 @@ void AmpPage::paintOverChildren (juce::Graphics& g)
         if (! (dial.hovered || dial.pressed))
             continue;
 
-        auto text = dial.getTextFromValue (dial.getValue());
-
-        if (i == 0 && compGlow > 0.05f)
-            text << "   GR -" << juce::String (compGlow, 1) << " dB";
-
-        drawValueTag (g, text, artworkToLocal (knobArtworkX ((int) i), 886.0f), 46.0f * k);
+        drawValueTag (g, knobTagText ((int) i), artworkToLocal (knobArtworkX ((int) i), 886.0f), 46.0f * k);
     }
 
     if (inputJack.hovered || inputJack.dragging)

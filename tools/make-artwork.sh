@@ -82,7 +82,7 @@ make_amp() {
         \( -clone 0 -blur 0x$((w / 600 + 1)) -level 0,70% \) \
         \( -clone 0 -resize "$small" -blur 0x2.5 -resize "$full" -level 0,40% \) \
         \( -clone 0 -resize "$small" -blur 0x8 -resize "$full" -level 0,55% \) \
-        -delete 0 -background black -compose lighten -flatten -depth 8 -define png:color-type=0 \
+        -delete 0 -background black -compose lighten -flatten -depth 8 -define png:color-type=0 -define png:exclude-chunks=date,time \
         "$images/amp_glow.png"
 }
 
@@ -159,7 +159,7 @@ PY
 make_dial() {
     echo "knob cap"
     povray_render dial.pov "$work/dial.png" 640 640 +A0.05 +AM2 +R3 +UA
-    convert "$work/dial.png" -depth 8 "PNG32:$images/dial.png"
+    convert "$work/dial.png" -depth 8 -define png:exclude-chunks=date,time "PNG32:$images/dial.png"
 }
 
 # ----------------------------------------------------------------------------------------- panels
@@ -208,7 +208,7 @@ make_icons() {
     local name
     for name in icon_amp icon_studio icon_cab icon_eq logo; do
         rsvg-convert "$assets/svg/$name.svg" -o "$work/$name.png"
-        convert "$work/$name.png" -depth 8 "PNG32:$images/$name.png"
+        convert "$work/$name.png" -depth 8 -define png:exclude-chunks=date,time "PNG32:$images/$name.png"
     done
     # Application icon: the mark in warm white with a soft glow on the dark tile.
     rsvg-convert "$assets/svg/app_icon_base.svg" -o "$work/app_tile.png"
@@ -217,7 +217,7 @@ make_icons() {
         \( "$work/app_mark.png" -fill "#ffc890" -colorize 100 -channel A -evaluate multiply 0.7 +channel \
            -background none -gravity center -extent 512x512 -blur 0x14 \) -gravity center -compose over -composite \
         \( "$work/app_mark.png" -fill "#f6e8da" -colorize 100 \) -gravity center -geometry +0+6 -compose over -composite \
-        -depth 8 "PNG32:$images/app_icon.png"
+        -depth 8 -define png:exclude-chunks=date,time "PNG32:$images/app_icon.png"
 }
 
 install_tools

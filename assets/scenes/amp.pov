@@ -45,7 +45,7 @@ camera {
 #declare LampX = 2298.4;
 #declare LampY = array[3] { 618.1, 665.5, 713.0 }
 #declare LampLabel = array[3] { "MODERN", "AGGRESSIVE", "VINTAGE" }
-#declare LabelY = 580;             // centre line of the legends above the knobs
+#declare LabelY = 571;             // centre line of the legends above the knobs
 #declare CabL = 348;   #declare CabR = 2662;
 #declare CabZ = -40;               // the cabinet's front stands a little proud of the head's
 #declare CabDepth = 940;
@@ -365,13 +365,18 @@ difference {
   texture { Surface (T_Tolex) }
 }
 // grille cloth: a coarse basket weave with a faint silver thread
+#declare Thread = colour_map { [0 rgb 0.003] [0.3 rgb 0.010] [0.5 rgb 0.024] [0.7 rgb 0.010] [1 rgb 0.003] }
 #declare T_Grille = texture {
-  pigment { average pigment_map {
-      [1 gradient x colour_map { [0 rgb 0.004] [0.4 rgb 0.012] [0.5 rgb 0.026] [0.6 rgb 0.012] [1 rgb 0.004] }]
-      [1 gradient y colour_map { [0 rgb 0.004] [0.4 rgb 0.010] [0.5 rgb 0.018] [0.6 rgb 0.010] [1 rgb 0.004] }] }
-    scale 5.5 }
-  normal { average normal_map { [1 gradient x 1.0 scallop_wave scale 5.5] [1 gradient y 1.0 scallop_wave scale 5.5] [0.4 granite 0.3 scale 12] } }
-  finish { ambient 0 diffuse 0.7 specular 0.12 roughness 0.08 }
+  // basket weave: cells of two threads alternate between running across and running down
+  pigment { checker
+    pigment { gradient x colour_map { Thread } scale 0.5 }
+    pigment { gradient y colour_map { Thread } scale 0.5 }
+    scale 6 }
+  normal { checker
+    normal { gradient x 0.9 scallop_wave scale 0.5 }
+    normal { gradient y 0.9 scallop_wave scale 0.5 }
+    scale 6 }
+  finish { ambient 0 diffuse 0.75 specular 0.1 roughness 0.08 }
 }
 box { <PX (CabL + 62, CabZ), -1800, CabZ + 14>, <PX (CabR - 62, CabZ), PY (852, CabZ), CabZ + 16>
   texture { Surface (T_Grille) }

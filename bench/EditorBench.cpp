@@ -2,18 +2,15 @@
 //   Tick:    one 33 ms timer tick plus painting what it invalidated, averaged over 3 s of ticks (91);
 //            timer_ms is the part spent in the timer callback itself.
 //   Repaint: one full repaint of the window (the bars, rail and shown page blit their kept images).
-// The editor sits in a real window so that painting goes through the platform's repaint path; run under
-// `xvfb-run -a` when there is no display. Only the tick and its painting are timed, not the audio, and the time
-// is the message thread's own CPU time, so that other processes on a busy machine do not count.
+// Painting is done as a window does it: the invalidated regions are collected, then the editor paints into a
+// window-sized image clipped to them. No display is needed. Only the tick and its painting are timed, not the
+// audio; the time is the thread's own CPU time, so other processes on a busy machine do not count.
 
 #include "tools/EditorDriver.h"
-#include "ui/Theme.h"
 
 #include <benchmark/benchmark.h>
 
 #include <ctime>
-
-#include <dlfcn.h>
 
 namespace
 {
@@ -26,55 +23,23 @@ double threadSeconds()
     return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
 }
 
-/** A bare X server (Xvfb without a window manager) lacks the window-manager atoms JUCE looks up without
-    creating them; outside a JUCE application (no X error handler) a window then dies on the first BadAtom.
-    Interning them on a connection of our own makes them exist server-wide. */
-void ensureWindowManagerAtoms()
+/** Collects the areas its component's children invalidate, in place of a window's repaint list. */
+struct RepaintRecorder : juce::CachedComponentImage
 {
-    auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
-    if (x11 == nullptr)
-        return;
-    using OpenDisplay = void* (*) (const char*);
-    using InternAtom = unsigned long (*) (void*, const char*, int);
-    const auto open = (OpenDisplay) dlsym (x11, "XOpenDisplay");
-    const auto intern = (InternAtom) dlsym (x11, "XInternAtom");
-    if (open != nullptr && intern != nullptr)
-        if (auto* display = open (nullptr))
-        {
-            for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                                "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
-                                "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE_SKIP_TASKBAR", "_MOTIF_WM_HINTS",
-                                "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_CLOSE" })
-                intern (display, name, 0);
-            // Kept open: Xvfb resets, forgetting the atoms, when its last client leaves.
-            return;
-        }
-    dlclose (x11);
-}
+    explicit RepaintRecorder (juce::Component& c) : owner (c) {}
 
-// Before main: JUCE looks the atoms up once, when it first connects.
-[[maybe_unused]] const bool windowManagerAtomsReady = (ensureWindowManagerAtoms(), true);
-} // namespace
-
-namespace juce
-{
-// JUCE's Linux message pump (not in its public headers). The window only paints again once X has reported
-// the previous shared-memory image as shown, and that report arrives through the message loop.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
-namespace
-{
-void pumpMessages()
-{
-    for (int round = 0; round < 3; ++round)
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return invalidate (owner.getLocalBounds()); }
+    bool invalidate (const juce::Rectangle<int>& area) override
     {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
-        juce::Thread::sleep (1);
+        regions.add (area);
+        return false;
     }
-}
+    void releaseResources() override {}
+
+    juce::Component& owner;
+    juce::RectangleList<int> regions;
+};
 
 struct OpenEditor
 {
@@ -83,23 +48,38 @@ struct OpenEditor
         editor.stopTimer();
         editor.setSize (width, width / 2);
         editor.showPage (page);
-        editor.addToDesktop (0);
         editor.setVisible (true);
+        window.setSize (editor.getWidth(), editor.getHeight());
+        window.addAndMakeVisible (editor);
+        window.setVisible (true);
+        recorder = new RepaintRecorder (window);
+        window.setCachedComponentImage (recorder); // owned by the window
+        surface = juce::Image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+
         for (int i = 0; i < 30; ++i) // caches built, meters and analyser moving
             step();
         fullRepaint();
     }
 
-    ~OpenEditor() { editor.removeFromDesktop(); }
+    /** Paints the collected regions the way a window's repaint does, and forgets them. */
+    void paintPending()
+    {
+        auto regions = recorder->regions;
+        recorder->regions.clear();
+        regions.clipTo (editor.getBounds());
+        if (regions.isEmpty())
+            return;
 
-    bool hasWindow() { return editor.getPeer() != nullptr; }
-
-    void paintPending() { editor.getPeer()->performAnyPendingRepaintsNow(); }
+        for (const auto& r : regions)
+            surface.clear (r);
+        juce::Graphics g (surface);
+        g.reduceClipRegion (regions);
+        editor.paintEntireComponent (g, true);
+    }
 
     double step()
     {
         driver.feed ((int) (driver.sampleRate * TharnokeEditor::timerIntervalMs / 1000.0));
-        pumpMessages();
         const auto start = threadSeconds();
         editor.timerCallback();
         const auto timerDone = threadSeconds();
@@ -110,7 +90,6 @@ struct OpenEditor
 
     double fullRepaint()
     {
-        pumpMessages();
         const auto start = threadSeconds();
         editor.repaint();
         paintPending();
@@ -121,16 +100,14 @@ struct OpenEditor
     TharnokeProcessor processor;
     EditorDriver driver;
     TharnokeEditor editor;
+    juce::Component window;
+    RepaintRecorder* recorder = nullptr;
+    juce::Image surface;
 };
 
 void editorTick (benchmark::State& state)
 {
     OpenEditor open ((int) state.range (1), (int) state.range (0));
-    if (! open.hasWindow())
-    {
-        state.SkipWithError ("no display: run under xvfb-run -a");
-        return;
-    }
     open.timerSeconds = 0;
     for (auto _ : state)
         state.SetIterationTime (open.step());
@@ -140,11 +117,6 @@ void editorTick (benchmark::State& state)
 void editorFullRepaint (benchmark::State& state)
 {
     OpenEditor open ((int) state.range (1), (int) state.range (0));
-    if (! open.hasWindow())
-    {
-        state.SkipWithError ("no display: run under xvfb-run -a");
-        return;
-    }
     for (auto _ : state)
         state.SetIterationTime (open.fullRepaint());
 }

@@ -391,7 +391,7 @@ union {
 }
 // badge plate on the grille
 union {
-  object { Round_Box (<-150, -28, 0>, <150, 28, 5>, 4, 0) texture { Surface (T_PanelMetal) } }
+  object { Round_Box (<-150, -28, 0>, <150, 28, 8>, 3, 0) texture { Surface (T_PanelMetal) } }
   object { CentredText (FontSemiBold, "THARNOKE", 24, 1, 0.3) translate <0, -12, -0.8>
            texture { Surface (T_Ink) } }
   translate P3 (1507, 934, CabZ + 8)

@@ -2,6 +2,7 @@
 
 #include "engine/ParameterLayout.h"
 #include "presets/PresetManager.h"
+#include "ui/pages/TharnokeEditor.h"
 
 TharnokeProcessor::TharnokeProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -85,7 +86,7 @@ juce::AudioProcessorParameter* TharnokeProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* TharnokeProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TharnokeEditor (*this);
 }
 
 bool TharnokeProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -185,37 +185,37 @@ void PresetManager::nextPreset()
         loadPreset ((currentIndex + 1) % n);
 }
 
-bool PresetManager::savePreset (const juce::String& name)
+PresetManager::SaveResult PresetManager::trySavePreset (const juce::String& name)
 {
     const auto cleaned = sanitisePresetName (name);
     if (cleaned.isEmpty())
-        return false;
+        return SaveResult::emptyName;
 
     for (const auto& entry : entries)
         if (entry.isFactory && entry.name.equalsIgnoreCase (cleaned))
-            return false;
+            return SaveResult::reservedName;
 
     const auto folder = presetFolder();
     if (folder == juce::File())
-        return false;
+        return SaveResult::noDocumentsFolder;
 
     if (! folder.isDirectory() && ! folder.createDirectory())
-        return false;
+        return SaveResult::notWritten;
 
     // The name is outside input: its file must land directly in the folder under exactly this name.
     const auto file = PresetFile::locate (folder, cleaned);
     if (file == juce::File())
-        return false;
+        return SaveResult::notWritten;
 
     auto state = processor.copyStateForSaving();
     state.setProperty (presetNameProperty, cleaned, nullptr);
 
     if (! PresetFile::write (state, file))
-        return false;
+        return SaveResult::notWritten;
 
     currentName = cleaned;
     rescan();
-    return true;
+    return SaveResult::saved;
 }
 
 bool PresetManager::deletePreset (int index)

@@ -29,8 +29,19 @@ public:
     void previousPreset();
     void nextPreset();
 
+    /** Why a save did or did not happen. */
+    enum class SaveResult
+    {
+        saved,
+        emptyName,         // nothing is left of the name once it is cleaned
+        reservedName,      // a factory preset has that name (in any case)
+        noDocumentsFolder, // there is nowhere to keep presets
+        notWritten         // the folder or the file could not be written
+    };
+
     /** Writes the current sound as a user preset under the cleaned name and makes it current. */
-    bool savePreset (const juce::String& name);
+    SaveResult trySavePreset (const juce::String& name);
+    bool savePreset (const juce::String& name) { return trySavePreset (name) == SaveResult::saved; }
 
     /** Moves a user preset's file to the trash; false for factory entries, bad indices and failures. */
     bool deletePreset (int index);

@@ -177,7 +177,7 @@ protected:
     void SetUp() override
     {
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("cabinet-engine-test", "");
+                     .getChildFile ("cabinet-engine-test-" + juce::Uuid().toString());
         ASSERT_TRUE (folder.createDirectory());
     }
 
@@ -496,7 +496,7 @@ TEST (CabinetEngineAudio, NewResponsesReachTheAudioThreadWithoutAllocating)
 TEST (CabinetEngineAudio, StressOfRequestsWhileRenderingEndsOnTheLastOne)
 {
     const auto folder =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("cabinet-stress", "");
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("cabinet-stress-" + juce::Uuid().toString());
     ASSERT_TRUE (folder.createDirectory());
 
     std::vector<juce::File> files;

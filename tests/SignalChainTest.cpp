@@ -62,7 +62,7 @@ struct ImpulseFolder
 {
     ImpulseFolder()
     {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tharnoke-ir", {});
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tharnoke-ir-" + juce::Uuid().toString());
         folder.createDirectory();
     }
 

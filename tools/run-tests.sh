@@ -7,4 +7,9 @@ build=${THARNOKE_BUILD_DIR:-$root/build}
 "$root/tools/build.sh"
 # Tests never touch the real home folder: presets and settings go to a throw-away one.
 export HOME=$(mktemp -d)
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+tests=(ctest --test-dir "$build" --output-on-failure -j "$(nproc)")
+# Interface tests paint and take mouse events; without a display (CI) they get a virtual one.
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1920x1080x24" "${tests[@]}"
+fi
+exec "${tests[@]}"

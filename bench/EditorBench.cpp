@@ -1,0 +1,135 @@
+// Editor cost per page at 1600 x 800 and 3200 x 1600 with a bass note flowing through the processor:
+//   Tick:    one 33 ms timer tick plus painting what it invalidated, averaged over 3 s of ticks (91);
+//            timer_ms is the part spent in the timer callback itself.
+//   Repaint: one full repaint of the window (the bars, rail and shown page blit their kept images).
+// Painting is done as a window does it: the invalidated regions are collected, then the editor paints into a
+// window-sized image clipped to them. No display is needed. Only the tick and its painting are timed, not the
+// audio; the time is the thread's own CPU time, so other processes on a busy machine do not count.
+
+#include "tools/EditorDriver.h"
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+
+namespace
+{
+constexpr int ticksPerRun = 91; // 3 s at 33 ms
+
+double threadSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
+}
+
+/** Collects the areas its component's children invalidate, in place of a window's repaint list. */
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    explicit RepaintRecorder (juce::Component& c) : owner (c) {}
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return invalidate (owner.getLocalBounds()); }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        regions.add (area);
+        return false;
+    }
+    void releaseResources() override {}
+
+    juce::Component& owner;
+    juce::RectangleList<int> regions;
+};
+
+struct OpenEditor
+{
+    OpenEditor (int width, int page) : driver (processor), editor (processor)
+    {
+        editor.stopTimer();
+        editor.setSize (width, width / 2);
+        editor.showPage (page);
+        editor.setVisible (true);
+        window.setSize (editor.getWidth(), editor.getHeight());
+        window.addAndMakeVisible (editor);
+        window.setVisible (true);
+        recorder = new RepaintRecorder (window);
+        window.setCachedComponentImage (recorder); // owned by the window
+        surface = juce::Image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+
+        for (int i = 0; i < 30; ++i) // caches built, meters and analyser moving
+            step();
+        fullRepaint();
+    }
+
+    /** Paints the collected regions the way a window's repaint does, and forgets them. */
+    void paintPending()
+    {
+        auto regions = recorder->regions;
+        recorder->regions.clear();
+        regions.clipTo (editor.getBounds());
+        if (regions.isEmpty())
+            return;
+
+        for (const auto& r : regions)
+            surface.clear (r);
+        juce::Graphics g (surface);
+        g.reduceClipRegion (regions);
+        editor.paintEntireComponent (g, true);
+    }
+
+    double step()
+    {
+        driver.feed ((int) (driver.sampleRate * TharnokeEditor::timerIntervalMs / 1000.0));
+        const auto start = threadSeconds();
+        editor.timerCallback();
+        const auto timerDone = threadSeconds();
+        paintPending();
+        timerSeconds += timerDone - start;
+        return threadSeconds() - start;
+    }
+
+    double fullRepaint()
+    {
+        const auto start = threadSeconds();
+        editor.repaint();
+        paintPending();
+        return threadSeconds() - start;
+    }
+
+    double timerSeconds = 0;
+    TharnokeProcessor processor;
+    EditorDriver driver;
+    TharnokeEditor editor;
+    juce::Component window;
+    RepaintRecorder* recorder = nullptr;
+    juce::Image surface;
+};
+
+void editorTick (benchmark::State& state)
+{
+    OpenEditor open ((int) state.range (1), (int) state.range (0));
+    open.timerSeconds = 0;
+    for (auto _ : state)
+        state.SetIterationTime (open.step());
+    state.counters["timer_ms"] = open.timerSeconds * 1000.0 / (double) state.iterations();
+}
+
+void editorFullRepaint (benchmark::State& state)
+{
+    OpenEditor open ((int) state.range (1), (int) state.range (0));
+    for (auto _ : state)
+        state.SetIterationTime (open.fullRepaint());
+}
+
+void pagesAndWidths (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "page", "width" });
+    for (const auto width : { 1600, 3200 })
+        for (int page = 0; page < 4; ++page)
+            b->Args ({ page, width });
+    b->UseManualTime()->Unit (benchmark::kMillisecond);
+}
+} // namespace
+
+BENCHMARK (editorTick)->Apply (pagesAndWidths)->Iterations (ticksPerRun);
+BENCHMARK (editorFullRepaint)->Apply (pagesAndWidths)->Iterations (30);

@@ -1,0 +1,325 @@
+#include "engine/dsp/PartitionedConvolution.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+/** One run of uniform partitions of the response, with its frequency-domain input history. */
+struct PartitionedConvolution::Segment
+{
+    Segment (int partitionSize, int partitions, bool runsAtOnce, int responseChannels, int channels)
+        : size (partitionSize),
+          numPartitions (partitions),
+          numResponseChannels (responseChannels),
+          immediate (runsAtOnce),
+          numTasks (channels * (partitions + 2)),
+          fft (2 * partitionSize),
+          stride (RealFft::spectrumStride (2 * partitionSize)),
+          response ((size_t) (responseChannels * partitions) * 2 * stride),
+          input ((size_t) (channels * partitions) * 2 * stride),
+          sum ((size_t) channels * 2 * stride),
+          output ((size_t) (channels * 2 * partitionSize))
+    {
+    }
+
+    /** The real parts of one spectrum; its imaginary parts follow at + stride. */
+    float* spectrum (AlignedFloats& array, int channel, int partition) noexcept
+    {
+        return array.get() + (size_t) (channel * numPartitions + partition) * 2 * stride;
+    }
+
+    float* sumOf (int channel) noexcept { return sum.get() + (size_t) channel * 2 * stride; }
+
+    float* half (int channel, int which) noexcept { return output.get() + (size_t) ((channel * 2 + which) * size); }
+
+    void reset() noexcept
+    {
+        input.clear();
+        sum.clear();
+        output.clear();
+        current = 0;
+        slot = numPartitions - 1;
+        tasksDone = 0;
+        jobActive = false;
+        jobStart = 0;
+    }
+
+    const int size, numPartitions, numResponseChannels;
+    const bool immediate;
+    const int numTasks;
+    const RealFft fft;
+    const size_t stride;
+    // Spectra as real parts then imaginary parts, stride floats each (see RealFft).
+    AlignedFloats response; // [response channel][partition], scaled for the inverse
+    AlignedFloats input;    // [channel][slot]: spectra of the last blocks
+    AlignedFloats sum;      // [channel]: the running product sum of a job
+    AlignedFloats output;                 // [channel][2][size]: the half that plays, the half being made
+
+    int current = 0;
+    int slot = 0;
+    int tasksDone = 0;
+    bool jobActive = false;
+    std::int64_t jobStart = 0;
+};
+
+namespace
+{
+/** sum += x h over n complex bins held as split arrays. The vector unit of the machine it runs on
+    is picked at load time. */
+__attribute__ ((target_clones ("arch=haswell", "default"))) void
+    multiplyAccumulate (float* __restrict sumRe, float* __restrict sumIm, const float* __restrict xRe,
+                        const float* __restrict xIm, const float* __restrict hRe, const float* __restrict hIm,
+                        size_t n) noexcept
+{
+    for (size_t i = 0; i < n; ++i)
+    {
+        sumRe[i] += xRe[i] * hRe[i] - xIm[i] * hIm[i];
+        sumIm[i] += xRe[i] * hIm[i] + xIm[i] * hRe[i];
+    }
+}
+
+int nextPowerOfTwo (int n) noexcept
+{
+    int p = 1;
+    while (p < n)
+        p *= 2;
+    return p;
+}
+} // namespace
+
+PartitionedConvolution::PartitionedConvolution (const float* const* response, int numResponseChannels, int length,
+                                                int channels)
+    : numChannels (std::clamp (channels, 1, 2)),
+      responseLength (std::max (0, length)),
+      responseChannels (std::clamp (numResponseChannels, 1, 2)),
+      headTaps (std::min (responseLength, headSize))
+{
+    headResponse = AlignedFloats ((size_t) (responseChannels * headSize));
+    for (int rc = 0; rc < responseChannels; ++rc)
+        std::copy (response[rc], response[rc] + headTaps, headResponse.get() + rc * headSize);
+    headHistory = AlignedFloats ((size_t) (numChannels * 2 * headSize));
+
+    // Each later segment starts at twice its partition size and ends where the next one, four
+    // times larger, must start; the largest size takes whatever is left.
+    int offset = headSize;
+    int size = headSize;
+    while (offset < responseLength)
+    {
+        const bool largest = size >= largestPartition;
+        const int limit = largest ? INT_MAX : (8 * size - offset) / size;
+        const int partitions = std::min ((responseLength - offset + size - 1) / size, limit);
+        segments.push_back (
+            std::make_unique<Segment> (size, partitions, size == headSize, responseChannels, numChannels));
+        offset += partitions * size;
+        if (! largest)
+            size *= 4;
+    }
+
+    const int largestSize = segments.empty() ? headSize : segments.back()->size;
+    scratch = AlignedFloats ((size_t) (2 * largestSize));
+    ringSize = nextPowerOfTwo (3 * largestSize);
+    ring = AlignedFloats ((size_t) (numChannels * ringSize));
+
+    // The partitions' spectra, with the inverse FFT's scale folded in.
+    offset = headSize;
+    for (auto& segment : segments)
+    {
+        const int n = segment->size;
+        const float scale = 1.0f / (float) (2 * n);
+
+        for (int p = 0; p < segment->numPartitions; ++p, offset += n)
+        {
+            for (int rc = 0; rc < responseChannels; ++rc)
+            {
+                scratch.clear();
+                const int count = std::min (n, responseLength - offset);
+                for (int i = 0; i < count; ++i)
+                    scratch.get()[i] = response[rc][offset + i] * scale;
+
+                float* spectrum = segment->spectrum (segment->response, rc, p);
+                segment->fft.forward (scratch.get(), spectrum, spectrum + segment->stride);
+            }
+        }
+    }
+
+    reset();
+}
+
+PartitionedConvolution::~PartitionedConvolution() = default;
+
+void PartitionedConvolution::reset() noexcept
+{
+    headHistory.clear();
+    ring.clear();
+    for (auto& segment : segments)
+        segment->reset();
+    time = 0;
+}
+
+void PartitionedConvolution::process (float* const* channels, int numSamples) noexcept
+{
+    for (int done = 0; done < numSamples;)
+    {
+        const int phase = (int) (time & (headSize - 1));
+        const int n = std::min (numSamples - done, headSize - phase);
+        float* chunk[2] = { channels[0] + done, numChannels > 1 ? channels[1] + done : nullptr };
+
+        writeInput (chunk, n);
+        addOutput (chunk, phase, n);
+        time += n;
+
+        if (phase + n == headSize)
+            completeHeadBlock();
+
+        advanceJobs();
+        done += n;
+    }
+}
+
+void PartitionedConvolution::writeInput (float* const* chunk, int n) noexcept
+{
+    const int phase = (int) (time & (headSize - 1));
+    const int position = (int) (time & (ringSize - 1));
+    const int first = std::min (n, ringSize - position);
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        std::memcpy (headHistory.get() + (c * 2 + 1) * headSize + phase, chunk[c], sizeof (float) * (size_t) n);
+
+        float* history = ring.get() + (size_t) c * (size_t) ringSize;
+        std::memcpy (history + position, chunk[c], sizeof (float) * (size_t) first);
+        std::memcpy (history, chunk[c] + first, sizeof (float) * (size_t) (n - first));
+    }
+}
+
+void PartitionedConvolution::addOutput (float* const* chunk, int phase, int n) noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+    {
+        float* out = chunk[c];
+        const float* h = headResponse.get() + std::min (c, responseChannels - 1) * headSize;
+        const float* x = headHistory.get() + (c * 2 + 1) * headSize + phase;
+
+        std::fill (out, out + n, 0.0f);
+        for (int i = 0; i < headTaps; ++i)
+        {
+            const float tap = h[i];
+            const float* past = x - i;
+            for (int k = 0; k < n; ++k)
+                out[k] += tap * past[k];
+        }
+
+        for (auto& segment : segments)
+        {
+            const float* y = segment->half (c, segment->current) + (time & (segment->size - 1));
+            for (int k = 0; k < n; ++k)
+                out[k] += y[k];
+        }
+    }
+}
+
+void PartitionedConvolution::completeHeadBlock() noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+    {
+        float* history = headHistory.get() + c * 2 * headSize;
+        std::memcpy (history, history + headSize, sizeof (float) * headSize);
+    }
+
+    for (auto& segment : segments)
+    {
+        if ((time & (segment->size - 1)) != 0)
+            continue;
+
+        // The first segment's result is due now; a later one's is due one partition from now,
+        // which its job then has to make.
+        if (segment->immediate)
+        {
+            startJob (*segment);
+            finishJob (*segment);
+            segment->current ^= 1;
+        }
+        else
+        {
+            finishJob (*segment);
+            segment->current ^= 1;
+            startJob (*segment);
+        }
+    }
+}
+
+void PartitionedConvolution::startJob (Segment& segment) noexcept
+{
+    segment.slot = (segment.slot + 1) % segment.numPartitions;
+    segment.tasksDone = 0;
+    segment.jobStart = time;
+    segment.jobActive = true;
+}
+
+void PartitionedConvolution::finishJob (Segment& segment) noexcept
+{
+    if (! segment.jobActive)
+        return;
+
+    while (segment.tasksDone < segment.numTasks)
+        runTask (segment, segment.tasksDone++);
+    segment.jobActive = false;
+}
+
+void PartitionedConvolution::advanceJobs() noexcept
+{
+    // Each job keeps pace with the time left before its result is due.
+    for (auto& segment : segments)
+    {
+        if (! segment->jobActive)
+            continue;
+
+        const auto elapsed = time - segment->jobStart;
+        const int due = (int) ((std::int64_t) segment->numTasks * elapsed / segment->size);
+        while (segment->tasksDone < due)
+            runTask (*segment, segment->tasksDone++);
+    }
+}
+
+void PartitionedConvolution::runTask (Segment& segment, int task) noexcept
+{
+    // Tasks in order: each channel's forward transform, each channel's products with every
+    // partition, each channel's inverse transform.
+    const int n = segment.size;
+    const int partitions = segment.numPartitions;
+
+    if (task < numChannels)
+    {
+        const int c = task;
+        const float* history = ring.get() + (size_t) c * (size_t) ringSize;
+        const int start = (int) ((segment.jobStart - 2 * n) & (ringSize - 1));
+        const int first = std::min (2 * n, ringSize - start);
+        std::memcpy (scratch.get(), history + start, sizeof (float) * (size_t) first);
+        std::memcpy (scratch.get() + first, history, sizeof (float) * (size_t) (2 * n - first));
+
+        float* spectrum = segment.spectrum (segment.input, c, segment.slot);
+        segment.fft.forward (scratch.get(), spectrum, spectrum + segment.stride);
+        std::fill (segment.sumOf (c), segment.sumOf (c) + 2 * segment.stride, 0.0f);
+        return;
+    }
+
+    task -= numChannels;
+    if (task < numChannels * partitions)
+    {
+        const int c = task / partitions;
+        const int p = task % partitions;
+        const int responseChannel = std::min (c, segment.numResponseChannels - 1);
+        const int inputSlot = (segment.slot - p + partitions) % partitions;
+
+        const size_t stride = segment.stride;
+        float* sum = segment.sumOf (c);
+        const float* x = segment.spectrum (segment.input, c, inputSlot);
+        const float* h = segment.spectrum (segment.response, responseChannel, p);
+        multiplyAccumulate (sum, sum + stride, x, x + stride, h, h + stride, stride);
+        return;
+    }
+
+    const int c = task - numChannels * partitions;
+    segment.fft.inverse (segment.sumOf (c), segment.sumOf (c) + segment.stride, scratch.get());
+    std::memcpy (segment.half (c, segment.current ^ 1), scratch.get() + n, sizeof (float) * (size_t) n);
+}

@@ -14,23 +14,25 @@ struct PartitionedConvolution::Segment
           immediate (runsAtOnce),
           numTasks (channels * (partitions + 2)),
           fft (2 * partitionSize),
-          stride (RealFft::spectrumStride (2 * partitionSize)),
-          response ((size_t) (responseChannels * partitions) * 2 * stride),
-          input ((size_t) (channels * partitions) * 2 * stride),
-          sum ((size_t) channels * 2 * stride),
+          bins (partitionSize + 1),
+          half (AlignedFloats::padded ((size_t) partitionSize + 1)),
+          stride (2 * half),
+          response ((size_t) (responseChannels * partitions) * stride),
+          input ((size_t) (channels * partitions) * stride),
+          sum ((size_t) channels * stride),
           output ((size_t) (channels * 2 * partitionSize))
     {
     }
 
-    /** The real parts of one spectrum; its imaginary parts follow at + stride. */
+    /** One spectrum's real parts; its imaginary parts follow at + half. */
     float* spectrum (AlignedFloats& array, int channel, int partition) noexcept
     {
-        return array.get() + (size_t) (channel * numPartitions + partition) * 2 * stride;
+        return array.get() + (size_t) (channel * numPartitions + partition) * stride;
     }
 
-    float* sumOf (int channel) noexcept { return sum.get() + (size_t) channel * 2 * stride; }
+    float* sumOf (int channel) noexcept { return sum.get() + (size_t) channel * stride; }
 
-    float* half (int channel, int which) noexcept { return output.get() + (size_t) ((channel * 2 + which) * size); }
+    float* outputHalf (int channel, int which) noexcept { return output.get() + (size_t) ((channel * 2 + which) * size); }
 
     void reset() noexcept
     {
@@ -48,8 +50,9 @@ struct PartitionedConvolution::Segment
     const bool immediate;
     const int numTasks;
     const RealFft fft;
-    const size_t stride;
-    // Spectra as real parts then imaginary parts, stride floats each (see RealFft).
+    const int bins;
+    const size_t half, stride;
+    // Spectra split into real and imaginary parts, stride floats each.
     AlignedFloats response; // [response channel][partition], scaled for the inverse
     AlignedFloats input;    // [channel][slot]: spectra of the last blocks
     AlignedFloats sum;      // [channel]: the running product sum of a job
@@ -64,17 +67,54 @@ struct PartitionedConvolution::Segment
 
 namespace
 {
-/** sum += x h over n complex bins held as split arrays. The vector unit of the machine it runs on
-    is picked at load time. */
-__attribute__ ((target_clones ("arch=haswell", "default"))) void
-    multiplyAccumulate (float* __restrict sumRe, float* __restrict sumIm, const float* __restrict xRe,
-                        const float* __restrict xIm, const float* __restrict hRe, const float* __restrict hIm,
-                        size_t n) noexcept
+// The inner loops below are built twice, for AVX2 and for any x86-64; the machine's best is
+// picked at load time.
+#define THARNOKE_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
+
+/** sum += x h over n complex bins held as split real and imaginary parts. */
+THARNOKE_VECTOR_CLONES void multiplyAccumulate (float* __restrict sumRe, float* __restrict sumIm,
+                                                const float* __restrict xRe, const float* __restrict xIm,
+                                                const float* __restrict hRe, const float* __restrict hIm,
+                                                size_t n) noexcept
 {
     for (size_t i = 0; i < n; ++i)
     {
         sumRe[i] += xRe[i] * hRe[i] - xIm[i] * hIm[i];
         sumIm[i] += xRe[i] * hIm[i] + xIm[i] * hRe[i];
+    }
+}
+
+THARNOKE_VECTOR_CLONES void deinterleave (const float* __restrict complex, float* __restrict re,
+                                          float* __restrict im, int bins) noexcept
+{
+    for (int i = 0; i < bins; ++i)
+    {
+        re[i] = complex[2 * i];
+        im[i] = complex[2 * i + 1];
+    }
+}
+
+THARNOKE_VECTOR_CLONES void interleave (const float* __restrict re, const float* __restrict im,
+                                        float* __restrict complex, int bins) noexcept
+{
+    for (int i = 0; i < bins; ++i)
+    {
+        complex[2 * i] = re[i];
+        complex[2 * i + 1] = im[i];
+    }
+}
+
+/** out[k] = sum over i of h[i] x[k - i], for k < n: the response's head applied directly. */
+THARNOKE_VECTOR_CLONES void convolveDirect (float* __restrict out, const float* x, const float* __restrict h,
+                                            int taps, int n) noexcept
+{
+    std::fill (out, out + n, 0.0f);
+    for (int i = 0; i < taps; ++i)
+    {
+        const float tap = h[i];
+        const float* past = x - i;
+        for (int k = 0; k < n; ++k)
+            out[k] += tap * past[k];
     }
 }
 
@@ -117,6 +157,7 @@ PartitionedConvolution::PartitionedConvolution (const float* const* response, in
 
     const int largestSize = segments.empty() ? headSize : segments.back()->size;
     scratch = AlignedFloats ((size_t) (2 * largestSize));
+    spectrumScratch = AlignedFloats (RealFft::spectrumSize (2 * largestSize));
     ringSize = nextPowerOfTwo (3 * largestSize);
     ring = AlignedFloats ((size_t) (numChannels * ringSize));
 
@@ -136,8 +177,9 @@ PartitionedConvolution::PartitionedConvolution (const float* const* response, in
                 for (int i = 0; i < count; ++i)
                     scratch.get()[i] = response[rc][offset + i] * scale;
 
+                segment->fft.forward (scratch.get(), spectrumScratch.get());
                 float* spectrum = segment->spectrum (segment->response, rc, p);
-                segment->fft.forward (scratch.get(), spectrum, spectrum + segment->stride);
+                deinterleave (spectrumScratch.get(), spectrum, spectrum + segment->half, segment->bins);
             }
         }
     }
@@ -200,18 +242,11 @@ void PartitionedConvolution::addOutput (float* const* chunk, int phase, int n) n
         const float* h = headResponse.get() + std::min (c, responseChannels - 1) * headSize;
         const float* x = headHistory.get() + (c * 2 + 1) * headSize + phase;
 
-        std::fill (out, out + n, 0.0f);
-        for (int i = 0; i < headTaps; ++i)
-        {
-            const float tap = h[i];
-            const float* past = x - i;
-            for (int k = 0; k < n; ++k)
-                out[k] += tap * past[k];
-        }
+        convolveDirect (out, x, h, headTaps, n);
 
         for (auto& segment : segments)
         {
-            const float* y = segment->half (c, segment->current) + (time & (segment->size - 1));
+            const float* y = segment->outputHalf (c, segment->current) + (time & (segment->size - 1));
             for (int k = 0; k < n; ++k)
                 out[k] += y[k];
         }
@@ -297,9 +332,10 @@ void PartitionedConvolution::runTask (Segment& segment, int task) noexcept
         std::memcpy (scratch.get(), history + start, sizeof (float) * (size_t) first);
         std::memcpy (scratch.get() + first, history, sizeof (float) * (size_t) (2 * n - first));
 
+        segment.fft.forward (scratch.get(), spectrumScratch.get());
         float* spectrum = segment.spectrum (segment.input, c, segment.slot);
-        segment.fft.forward (scratch.get(), spectrum, spectrum + segment.stride);
-        std::fill (segment.sumOf (c), segment.sumOf (c) + 2 * segment.stride, 0.0f);
+        deinterleave (spectrumScratch.get(), spectrum, spectrum + segment.half, segment.bins);
+        std::fill (segment.sumOf (c), segment.sumOf (c) + segment.stride, 0.0f);
         return;
     }
 
@@ -311,15 +347,16 @@ void PartitionedConvolution::runTask (Segment& segment, int task) noexcept
         const int responseChannel = std::min (c, segment.numResponseChannels - 1);
         const int inputSlot = (segment.slot - p + partitions) % partitions;
 
-        const size_t stride = segment.stride;
+        const size_t half = segment.half;
         float* sum = segment.sumOf (c);
         const float* x = segment.spectrum (segment.input, c, inputSlot);
         const float* h = segment.spectrum (segment.response, responseChannel, p);
-        multiplyAccumulate (sum, sum + stride, x, x + stride, h, h + stride, stride);
+        multiplyAccumulate (sum, sum + half, x, x + half, h, h + half, half);
         return;
     }
 
     const int c = task - numChannels * partitions;
-    segment.fft.inverse (segment.sumOf (c), segment.sumOf (c) + segment.stride, scratch.get());
-    std::memcpy (segment.half (c, segment.current ^ 1), scratch.get() + n, sizeof (float) * (size_t) n);
+    interleave (segment.sumOf (c), segment.sumOf (c) + segment.half, spectrumScratch.get(), segment.bins);
+    segment.fft.inverse (spectrumScratch.get(), scratch.get());
+    std::memcpy (segment.outputHalf (c, segment.current ^ 1), scratch.get() + n, sizeof (float) * (size_t) n);
 }

@@ -61,6 +61,7 @@ private:
     AlignedFloats headHistory;    // [channel][2 x headSize]: the previous block, then the current one
     AlignedFloats ring;           // [channel][ringSize]: input history for the segments
     AlignedFloats scratch;        // one FFT frame of the largest segment
+    AlignedFloats spectrumScratch; // its spectrum, interleaved as the FFT makes it
     int ringSize = 0;
 
     std::vector<std::unique_ptr<Segment>> segments;

@@ -115,8 +115,8 @@ TEST (PartitionedConvolution, EqualsDirectConvolutionForEveryLengthAndBlockSize)
     for (int b : { 129, 191, 255, 256, 257, 333, 480, 511, 512, 777, 1000, 1024, 1500, 2047, 2048, 3001, 4095, 4096 })
         blockSizes.push_back (b);
 
-    // Lengths around every segment boundary (64, 512, 2048, 8192, 32768) up to two seconds.
-    for (int length : { 16, 63, 64, 65, 200, 511, 512, 513, 2048, 2100, 8191, 8193, 32769, 48000, 96000 })
+    // Lengths around every segment boundary (64, 512, 2048, 8192, 16384) up to two seconds.
+    for (int length : { 16, 63, 64, 65, 200, 511, 512, 513, 2048, 2100, 8191, 8193, 16385, 24577, 48000, 96000 })
     {
         SCOPED_TRACE ("response of " + std::to_string (length) + " samples");
         const auto response = decayingNoise (2, length, std::max (8.0, length / 4.0), (unsigned) length);

@@ -1,7 +1,9 @@
 #include "engine/dsp/PartitionedConvolution.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 /** One run of uniform partitions of the response, with its frequency-domain input history. */
@@ -134,25 +136,28 @@ PartitionedConvolution::PartitionedConvolution (const float* const* response, in
       responseChannels (std::clamp (numResponseChannels, 1, 2)),
       headTaps (std::min (responseLength, headSize))
 {
+    // Successive engines take evenly scattered staggers (steps of the golden ratio).
+    static std::atomic<unsigned> engineCount { 0 };
+    stagger = std::fmod (0.6180339887 * engineCount++, 1.0);
+
     headResponse = AlignedFloats ((size_t) (responseChannels * headSize));
     for (int rc = 0; rc < responseChannels; ++rc)
         std::copy (response[rc], response[rc] + headTaps, headResponse.get() + rc * headSize);
     headHistory = AlignedFloats ((size_t) (numChannels * 2 * headSize));
 
-    // Each later segment starts at twice its partition size and ends where the next one, four
-    // times larger, must start; the largest size takes whatever is left.
+    // Each later segment starts at twice its partition size and ends where the next one (four
+    // times larger, at most the largest size) must start; the largest size takes what is left.
     int offset = headSize;
     int size = headSize;
     while (offset < responseLength)
     {
-        const bool largest = size >= largestPartition;
-        const int limit = largest ? INT_MAX : (8 * size - offset) / size;
+        const int next = std::min (4 * size, largestPartition);
+        const int limit = size == largestPartition ? INT_MAX : (2 * next - offset) / size;
         const int partitions = std::min ((responseLength - offset + size - 1) / size, limit);
         segments.push_back (
             std::make_unique<Segment> (size, partitions, size == headSize, responseChannels, numChannels));
         offset += partitions * size;
-        if (! largest)
-            size *= 4;
+        size = next;
     }
 
     const int largestSize = segments.empty() ? headSize : segments.back()->size;
@@ -309,8 +314,11 @@ void PartitionedConvolution::advanceJobs() noexcept
         if (! segment->jobActive)
             continue;
 
-        const auto elapsed = time - segment->jobStart;
-        const int due = (int) ((std::int64_t) segment->numTasks * elapsed / segment->size);
+        // The k-th task falls due k / (tasks + 1) of the way to the deadline, moved by this
+        // engine's stagger, so the last is done before the deadline and engines running side by
+        // side do not do their large transforms in the same call.
+        const auto elapsed = (double) (time - segment->jobStart) / segment->size;
+        const int due = std::min (segment->numTasks, (int) ((segment->numTasks + 1) * elapsed + stagger));
         while (segment->tasksDone < due)
             runTask (*segment, segment->tasksDone++);
     }

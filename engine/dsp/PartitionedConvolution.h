@@ -13,8 +13,9 @@
     The response is split into a head of headSize taps, convolved directly per sample, and
     segments of growing size convolved by FFT (uniform partitions within a segment): the first
     segment with partitions of headSize, run as soon as each block of headSize samples is
-    complete; each later one with partitions four times larger, starting at twice its partition
-    size into the response, so that its result is due one partition after its input is complete.
+    complete; each later one with partitions four times larger (up to largestPartition), starting
+    at twice its partition size into the response, so that its result is due one partition after
+    its input is complete.
     That partition's worth of time is used to spread its FFTs and products evenly over the
     following calls, so no call pays for a whole large partition at once.
 
@@ -39,7 +40,7 @@ public:
     int getResponseLength() const noexcept { return responseLength; }
 
     static constexpr int headSize = 64;
-    static constexpr int largestPartition = 16384;
+    static constexpr int largestPartition = 8192;
 
 private:
     struct Segment;
@@ -66,4 +67,5 @@ private:
 
     std::vector<std::unique_ptr<Segment>> segments;
     std::int64_t time = 0;        // samples taken since the last reset
+    double stagger = 0.0;         // 0..1 of a task: shifts when this engine's tasks fall due
 };

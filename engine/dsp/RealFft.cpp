@@ -28,11 +28,14 @@ RealFft::RealFft (int newSize) : size (newSize)
     if (entry.forward == nullptr)
     {
         // Planned on arrays with the alignment every caller uses, so the plans fit them all.
+        // Estimated plans are made at once and always the same, so results repeat exactly; plans
+        // measured on the machine run the convolution about 8 % faster but take seconds to make
+        // and pick different algorithms from run to run.
         AlignedFloats time ((size_t) size), spectrum (spectrumSize (size));
         auto* bins = reinterpret_cast<fftwf_complex*> (spectrum.get());
 
-        entry.forward = fftwf_plan_dft_r2c_1d (size, time.get(), bins, FFTW_MEASURE);
-        entry.inverse = fftwf_plan_dft_c2r_1d (size, bins, time.get(), FFTW_MEASURE);
+        entry.forward = fftwf_plan_dft_r2c_1d (size, time.get(), bins, FFTW_ESTIMATE);
+        entry.inverse = fftwf_plan_dft_c2r_1d (size, bins, time.get(), FFTW_ESTIMATE);
 
         if (entry.forward == nullptr || entry.inverse == nullptr)
             throw std::runtime_error ("RealFft: no plan");

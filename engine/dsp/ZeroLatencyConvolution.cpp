@@ -126,11 +126,12 @@ void ZeroLatencyConvolution::runLoader()
             source.buffer = std::move (request.buffer);
             source.sampleRate = request.sampleRate;
             source.stereo = request.stereo;
-            requestWaiting.store (false, std::memory_order_release);
 
-            // A newer engine replaces one the audio thread has not picked up yet.
+            // A newer engine replaces one the audio thread has not picked up yet. The request
+            // slot is given back only now, so a new response waits in the hand-over meanwhile.
             if (auto* engine = build (source))
                 delete ready.exchange (engine, std::memory_order_acq_rel);
+            requestWaiting.store (false, std::memory_order_release);
             continue;
         }
 

@@ -54,11 +54,9 @@ public:
 
     static constexpr int getLatency() noexcept { return 0; }
 
-    /** True while a response waits for the loader or a built engine for the audio thread. */
-    bool isLoading() const noexcept
-    {
-        return requestWaiting.load (std::memory_order_acquire) || ready.load (std::memory_order_acquire) != nullptr;
-    }
+    /** True from loadImpulseResponse until the loader has built the engine; the next process
+        then starts the fade to it. */
+    bool isLoading() const noexcept { return requestWaiting.load (std::memory_order_acquire); }
 
 private:
     struct Response

@@ -1,5 +1,7 @@
 #include "engine/dsp/TriBandSaturator.h"
 
+#include "engine/dsp/HalfBandOversampler.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -332,9 +334,8 @@ void TriBandSaturator::prepare (double newSampleRate, int newBlockSize)
     oversamplingFactor = 1 << stages;
     oversampledRate = sampleRate * oversamplingFactor;
 
-    oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
-        1, (size_t) stages, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
-    oversampler->initProcessing ((size_t) blockSize);
+    oversampler = std::make_unique<HalfBandOversampler> (1, stages);
+    oversampler->initProcessing (blockSize);
 
     wetBuffer.setSize (1, blockSize);
     dryBuffer.setSize (1, blockSize);
@@ -643,10 +644,8 @@ void TriBandSaturator::process (float* samples, int numSamples) noexcept
     std::copy (samples, samples + n, wet);
     std::copy (samples, samples + n, dry);
 
-    auto wetBlock = juce::dsp::AudioBlock<float> (wetBuffer).getSubBlock (0, (size_t) n);
-    auto up = oversampler->processSamplesUp (wetBlock);
-    float* oversampled = up.getChannelPointer (0);
-    const int numOversampled = (int) up.getNumSamples();
+    float* oversampled = oversampler->processSamplesUp (&wet, n)[0];
+    const int numOversampled = n * oversamplingFactor;
 
     switch (curveType)
     {
@@ -661,7 +660,7 @@ void TriBandSaturator::process (float* samples, int numSamples) noexcept
             break;
     }
 
-    oversampler->processSamplesDown (wetBlock);
+    oversampler->processSamplesDown (&wet, n);
 
     for (int i = 0; i < n; ++i)
     {

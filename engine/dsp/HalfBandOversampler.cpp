@@ -44,19 +44,49 @@ struct Cascade
 
     void reset() noexcept { state.fill (Lanes {}); }
 
-    Lanes run (Lanes x) noexcept
+    /** Runs n samples through the sections: load (i) gives sample i's lanes, store (i, lanes)
+        takes the result. The sections' states stay in registers for the whole block. */
+    template <typename Load, typename Store> void run (int n, Load&& load, Store&& store) noexcept
     {
-        Lanes snapshot = x;
-        for (int k = 0; k < directCount; ++k)
+        switch (directCount)
         {
-            const Lanes output = alpha[(size_t) k] * x + state[(size_t) k];
-            state[(size_t) k] = x - alpha[(size_t) k] * output;
-            x = output;
-            if (k + 1 == delayedCount)
-                snapshot = x;
+            case 1: runSections<1> (n, load, store); break;
+            case 2: runSections<2> (n, load, store); break;
+            case 3: runSections<3> (n, load, store); break;
+            case 4: runSections<4> (n, load, store); break;
+            case 5: runSections<5> (n, load, store); break;
+            case 6: runSections<6> (n, load, store); break;
+            case 7: runSections<7> (n, load, store); break;
+            default: runSections<maxSections> (n, load, store); break;
         }
+    }
+
+    template <int count, typename Load, typename Store> void runSections (int n, Load& load, Store& store) noexcept
+    {
+        Lanes a[count], s[count];
+        for (int k = 0; k < count; ++k)
+            a[k] = alpha[(size_t) k], s[k] = state[(size_t) k];
+
         const LaneMask direct { -1, 0, -1, 0 };
-        return (Lanes) (((LaneMask) x & direct) | ((LaneMask) snapshot & ~direct));
+        const int sections = std::min (count, directCount);
+
+        for (int i = 0; i < n; ++i)
+        {
+            Lanes x = load (i);
+            Lanes snapshot = x;
+            for (int k = 0; k < sections; ++k)
+            {
+                const Lanes output = a[k] * x + s[k];
+                s[k] = x - a[k] * output;
+                x = output;
+                if (k + 1 == delayedCount)
+                    snapshot = x;
+            }
+            store (i, (Lanes) (((LaneMask) x & direct) | ((LaneMask) snapshot & ~direct)));
+        }
+
+        for (int k = 0; k < count; ++k)
+            state[(size_t) k] = s[k];
     }
 
     void snapStates() noexcept
@@ -141,14 +171,17 @@ float* const* HalfBandOversampler::processSamplesUp (const float* const* input, 
     {
         float* left = stage->pointers[0];
         float* right = stage->pointers[1];
-        for (int i = 0; i < n; ++i)
-        {
-            const Lanes y = stage->up.run (Lanes { source[0][i], source[0][i], source[1][i], source[1][i] });
-            left[2 * i] = y[0];
-            left[2 * i + 1] = y[1];
-            right[2 * i] = y[2];
-            right[2 * i + 1] = y[3];
-        }
+        const float* sourceLeft = source[0];
+        const float* sourceRight = source[1];
+        stage->up.run (
+            n, [=] (int i) { return Lanes { sourceLeft[i], sourceLeft[i], sourceRight[i], sourceRight[i] }; },
+            [=] (int i, Lanes y)
+            {
+                left[2 * i] = y[0];
+                left[2 * i + 1] = y[1];
+                right[2 * i] = y[2];
+                right[2 * i + 1] = y[3];
+            });
         stage->up.snapStates();
 
         source[0] = left;
@@ -175,17 +208,21 @@ void HalfBandOversampler::processSamplesDown (float* const* output, int numSampl
         if (numChannels == 1)
             right = left;
 
-        for (int i = 0; i < n; ++i)
-        {
-            const Lanes y = stage.down.run (Lanes { left[2 * i], left[2 * i + 1], right[2 * i], right[2 * i + 1] });
-            const float outLeft = (delayLeft + y[0]) * 0.5f;
-            const float outRight = (delayRight + y[2]) * 0.5f;
-            delayLeft = y[1];
-            delayRight = y[3];
-            target[0][i] = outLeft;
-            if (numChannels > 1)
-                target[1][i] = outRight;
-        }
+        float* targetLeft = target[0];
+        float* targetRight = target[1];
+        const bool stereo = numChannels > 1;
+        stage.down.run (
+            n, [=] (int i) { return Lanes { left[2 * i], left[2 * i + 1], right[2 * i], right[2 * i + 1] }; },
+            [&] (int i, Lanes y)
+            {
+                const float outLeft = (delayLeft + y[0]) * 0.5f;
+                const float outRight = (delayRight + y[2]) * 0.5f;
+                delayLeft = y[1];
+                delayRight = y[3];
+                targetLeft[i] = outLeft;
+                if (stereo)
+                    targetRight[i] = outRight;
+            });
         stage.down.snapStates();
         stage.delay = { delayLeft, delayRight };
         n /= 2;

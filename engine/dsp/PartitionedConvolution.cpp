@@ -334,16 +334,30 @@ void PartitionedConvolution::runTask (Segment& segment, int task) noexcept
     if (task < numChannels)
     {
         const int c = task;
-        const float* history = ring.get() + (size_t) c * (size_t) ringSize;
         const int start = (int) ((segment.jobStart - 2 * n) & (ringSize - 1));
         const int first = std::min (2 * n, ringSize - start);
-        std::memcpy (scratch.get(), history + start, sizeof (float) * (size_t) first);
-        std::memcpy (scratch.get() + first, history, sizeof (float) * (size_t) (2 * n - first));
+        const auto window = [&] (int channel, int part)
+        { return ring.get() + (size_t) channel * (size_t) ringSize + (part == 0 ? (size_t) start : 0); };
+        const auto sameWindow = [&]
+        {
+            return std::memcmp (window (0, 0), window (c, 0), sizeof (float) * (size_t) first) == 0
+                   && std::memcmp (window (0, 1), window (c, 1), sizeof (float) * (size_t) (2 * n - first)) == 0;
+        };
 
-        segment.fft.forward (scratch.get(), spectrumScratch.get());
         float* spectrum = segment.spectrum (segment.input, c, segment.slot);
-        deinterleave (spectrumScratch.get(), spectrum, spectrum + segment.half, segment.bins);
         std::fill (segment.sumOf (c), segment.sumOf (c) + segment.stride, 0.0f);
+
+        // Both channels often carry the same signal: one transform then serves both.
+        if (c > 0 && sameWindow())
+        {
+            std::memcpy (spectrum, segment.spectrum (segment.input, 0, segment.slot), sizeof (float) * segment.stride);
+            return;
+        }
+
+        std::memcpy (scratch.get(), window (c, 0), sizeof (float) * (size_t) first);
+        std::memcpy (scratch.get() + first, window (c, 1), sizeof (float) * (size_t) (2 * n - first));
+        segment.fft.forward (scratch.get(), spectrumScratch.get());
+        deinterleave (spectrumScratch.get(), spectrum, spectrum + segment.half, segment.bins);
         return;
     }
 

@@ -39,7 +39,8 @@ enum class Engine
 /** Two slots of one kind, with the same calls the cabinet engine makes. */
 struct Slots
 {
-    Slots (Engine kind, int blockSize, int length) : engine (kind)
+    Slots (Engine kind, int blockSize, int length)
+        : engine (kind)
     {
         for (int s = 0; s < 2; ++s)
         {
@@ -53,8 +54,9 @@ struct Slots
             {
                 auto& convolution = kind == Engine::juceUniform ? uniform[s] : nonUniform[s];
                 convolution.loadImpulseResponse (std::move (response), sampleRate, juce::dsp::Convolution::Stereo::yes,
-                                                 juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
-                convolution.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+                                                 juce::dsp::Convolution::Trim::no,
+                                                 juce::dsp::Convolution::Normalise::no);
+                convolution.prepare ({sampleRate, (juce::uint32) blockSize, 2});
             }
         }
     }
@@ -73,8 +75,8 @@ struct Slots
 
     Engine engine;
     juce::dsp::Convolution uniform[2];
-    juce::dsp::Convolution nonUniform[2] = { juce::dsp::Convolution (juce::dsp::Convolution::NonUniform { 64 }),
-                                             juce::dsp::Convolution (juce::dsp::Convolution::NonUniform { 64 }) };
+    juce::dsp::Convolution nonUniform[2] = {juce::dsp::Convolution (juce::dsp::Convolution::NonUniform{64}),
+                                            juce::dsp::Convolution (juce::dsp::Convolution::NonUniform{64})};
     ZeroLatencyConvolution ours[2];
 };
 
@@ -84,7 +86,7 @@ void twoStereoSlots (benchmark::State& state, Engine kind)
     const int length = (int) (state.range (1) * sampleRate / 1000);
     Slots slots (kind, blockSize, length);
 
-    juce::AudioBuffer<float> buffers[2] = { { 2, blockSize }, { 2, blockSize } };
+    juce::AudioBuffer<float> buffers[2] = {{2, blockSize}, {2, blockSize}};
     std::mt19937 random (2);
     std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
     double slowest = 0.0;
@@ -104,19 +106,18 @@ void twoStereoSlots (benchmark::State& state, Engine kind)
         benchmark::ClobberMemory();
     }
 
-    state.counters["core_pct"] = benchmark::Counter (blockSize / sampleRate / 100.0,
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+    state.counters["core_pct"] = benchmark::Counter (
+        blockSize / sampleRate / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["max_us"] = slowest * 1.0e6;
     state.counters["block_us"] = blockSize / sampleRate * 1.0e6;
 }
 
 void convolutionArguments (benchmark::internal::Benchmark* b)
 {
-    b->ArgNames ({ "block", "ms" });
-    for (int ms : { 100, 500, 2000 })
-        for (int block : { 32, 64, 128, 256, 512, 1024, 2048 })
-            b->Args ({ block, ms });
+    b->ArgNames ({"block", "ms"});
+    for (int ms : {100, 500, 2000})
+        for (int block : {32, 64, 128, 256, 512, 1024, 2048})
+            b->Args ({block, ms});
     b->MinTime (0.5);
 }
 
@@ -163,7 +164,9 @@ void fftFftw (benchmark::State& state)
 } // namespace
 
 BENCHMARK_CAPTURE (twoStereoSlots, juceUniform, Engine::juceUniform)->Apply (convolutionArguments)->UseRealTime();
-BENCHMARK_CAPTURE (twoStereoSlots, juceNonUniform64, Engine::juceNonUniform)->Apply (convolutionArguments)->UseRealTime();
+BENCHMARK_CAPTURE (twoStereoSlots, juceNonUniform64, Engine::juceNonUniform)
+    ->Apply (convolutionArguments)
+    ->UseRealTime();
 BENCHMARK_CAPTURE (twoStereoSlots, zeroLatency, Engine::zeroLatency)->Apply (convolutionArguments)->UseRealTime();
 BENCHMARK (fftJuce)->DenseRange (7, 15, 2)->ArgName ("log2size");
 BENCHMARK (fftFftw)->DenseRange (7, 15, 2)->ArgName ("log2size");

@@ -8,8 +8,8 @@
 
 TEST (HalfBandOversampler, GivesJucesOversamplingBitForBit)
 {
-    for (int channels : { 1, 2 })
-        for (int stages : { 1, 2, 3 })
+    for (int channels : {1, 2})
+        for (int stages : {1, 2, 3})
         {
             SCOPED_TRACE (std::to_string (channels) + " channels, " + std::to_string (stages) + " stages");
             juce::dsp::Oversampling<float> reference ((size_t) channels, (size_t) stages,
@@ -29,18 +29,21 @@ TEST (HalfBandOversampler, GivesJucesOversamplingBitForBit)
             int start = 0;
             for (int block = 0; start < 6000; ++block)
             {
-                const int n = std::min ({ 1 + (block * 37) % 300, 300, 6000 - start });
-                float* ref[2] = { expectedA.data() + start, expectedB.data() + start };
+                const int n = std::min ({1 + (block * 37) % 300, 300, 6000 - start});
+                float* ref[2] = {expectedA.data() + start, expectedB.data() + start};
                 juce::dsp::AudioBlock<float> refBlock (ref, (size_t) channels, (size_t) n);
                 auto refUp = reference.processSamplesUp (refBlock);
 
-                float* mine[2] = { a.data() + start, b.data() + start };
+                float* mine[2] = {a.data() + start, b.data() + start};
                 float* const* up = ours.processSamplesUp (mine, n);
 
                 // A nonlinearity between the two, as the users of the oversampler have.
                 for (int c = 0; c < channels; ++c)
                 {
-                    ASSERT_EQ (std::memcmp (up[c], refUp.getChannelPointer ((size_t) c), sizeof (float) * (size_t) n * (size_t) ours.getFactor()), 0) << "block " << block;
+                    ASSERT_EQ (std::memcmp (up[c], refUp.getChannelPointer ((size_t) c),
+                                            sizeof (float) * (size_t) n * (size_t) ours.getFactor()),
+                               0)
+                        << "block " << block;
                     for (int i = 0; i < n * ours.getFactor(); ++i)
                     {
                         up[c][i] = std::tanh (3.0f * up[c][i]);

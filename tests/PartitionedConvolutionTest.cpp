@@ -29,7 +29,8 @@ Channels decayingNoise (int numChannels, int length, double decaySamples, unsign
     at the start and single impulses scattered over the rest. */
 struct SparseInput
 {
-    SparseInput (int length, unsigned seed) : samples ((size_t) length)
+    SparseInput (int length, unsigned seed)
+        : samples ((size_t) length)
     {
         std::mt19937 random (seed);
         std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
@@ -75,7 +76,7 @@ double worstError (PartitionedConvolution& engine, const SparseInput& input,
     for (int start = 0; start < (int) input.samples.size();)
     {
         const int n = std::min (nextBlock(), (int) input.samples.size() - start);
-        float* pointers[2] = { out[0].data() + start, numChannels > 1 ? out[1].data() + start : nullptr };
+        float* pointers[2] = {out[0].data() + start, numChannels > 1 ? out[1].data() + start : nullptr};
         engine.process (pointers, n);
         start += n;
     }
@@ -112,16 +113,16 @@ TEST (PartitionedConvolution, EqualsDirectConvolutionForEveryLengthAndBlockSize)
     // Every block size up to two head blocks, then a spread up to 4096 with odd sizes among them.
     std::vector<int> blockSizes (128);
     std::iota (blockSizes.begin(), blockSizes.end(), 1);
-    for (int b : { 129, 191, 255, 256, 257, 333, 480, 511, 512, 777, 1000, 1024, 1500, 2047, 2048, 3001, 4095, 4096 })
+    for (int b : {129, 191, 255, 256, 257, 333, 480, 511, 512, 777, 1000, 1024, 1500, 2047, 2048, 3001, 4095, 4096})
         blockSizes.push_back (b);
 
     // Lengths around every segment boundary (64, 512, 2048, 8192, 16384) up to two seconds.
-    for (int length : { 16, 63, 64, 65, 200, 511, 512, 513, 2048, 2100, 8191, 8193, 16385, 24577, 48000, 96000 })
+    for (int length : {16, 63, 64, 65, 200, 511, 512, 513, 2048, 2100, 8191, 8193, 16385, 24577, 48000, 96000})
     {
         SCOPED_TRACE ("response of " + std::to_string (length) + " samples");
         const auto response = decayingNoise (2, length, std::max (8.0, length / 4.0), (unsigned) length);
         const SparseInput input (length + 2 * PartitionedConvolution::largestPartition, (unsigned) length + 1);
-        const std::vector<std::vector<double>> expected = { input.convolve (response[0]), input.convolve (response[1]) };
+        const std::vector<std::vector<double>> expected = {input.convolve (response[0]), input.convolve (response[1])};
 
         const auto pointers = pointersTo (response);
         PartitionedConvolution engine (pointers.data(), 2, length, 2);
@@ -139,9 +140,9 @@ TEST (PartitionedConvolution, EqualsDirectConvolutionForEveryLengthAndBlockSize)
         std::uniform_int_distribution<int> size (0, 4096);
         std::uniform_int_distribution<int> small (0, 80);
         int call = 0;
-        EXPECT_LT (worstError (engine, input, expected,
-                               [&] { return ++call % 3 == 0 ? size (random) : small (random); }),
-                   minus100dB);
+        EXPECT_LT (
+            worstError (engine, input, expected, [&] { return ++call % 3 == 0 ? size (random) : small (random); }),
+            minus100dB);
     }
 }
 
@@ -153,10 +154,10 @@ TEST (PartitionedConvolution, OneResponseChannelServesBothAndMonoRunsAlone)
     const auto pointers = pointersTo (response);
 
     PartitionedConvolution shared (pointers.data(), 1, length, 2);
-    EXPECT_LT (worstError (shared, input, { input.convolve (response[0]) }, [] { return 100; }), minus100dB);
+    EXPECT_LT (worstError (shared, input, {input.convolve (response[0])}, [] { return 100; }), minus100dB);
 
     PartitionedConvolution mono (pointers.data() + 1, 1, length, 1);
-    EXPECT_LT (worstError (mono, input, { input.convolve (response[1]) }, [] { return 37; }), minus100dB);
+    EXPECT_LT (worstError (mono, input, {input.convolve (response[1])}, [] { return 37; }), minus100dB);
 }
 
 TEST (PartitionedConvolution, AnImpulseGivesTheResponseFromTheSameSampleAndResetForgets)

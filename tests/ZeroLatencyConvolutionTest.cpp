@@ -60,7 +60,7 @@ TEST (ZeroLatencyConvolution, ANewResponseFadesInOverFiftyMilliseconds)
 
     // 2400 samples from 1 to 0.5 along a straight line, then the new response alone.
     const auto out = constantThrough (convolution, 3000, 77);
-    for (int i : { 0, 600, 1199, 1800, 2398 })
+    for (int i : {0, 600, 1199, 1800, 2398})
         EXPECT_NEAR (out[(size_t) i], 0.5f + 0.5f * (2399 - i) / 2400.0f, 1e-6f) << i;
     for (int i = 2399; i < 3000; ++i)
         ASSERT_FLOAT_EQ (out[(size_t) i], 0.5f) << i;

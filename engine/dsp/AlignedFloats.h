@@ -12,7 +12,8 @@ class AlignedFloats
 public:
     AlignedFloats() = default;
 
-    explicit AlignedFloats (size_t numFloats) : count (numFloats)
+    explicit AlignedFloats (size_t numFloats)
+        : count (numFloats)
     {
         const size_t bytes = ((numFloats * sizeof (float) + alignment - 1) / alignment) * alignment;
         data.reset (static_cast<float*> (std::aligned_alloc (alignment, bytes > 0 ? bytes : alignment)));

@@ -15,13 +15,13 @@ struct BiquadPair
     __m128d b0, b1, b2, a1, a2, s1, s2;
 
     BiquadPair (const BiquadSection& first, const BiquadSection& second) noexcept
-        : b0 (_mm_set_pd (second.b0, first.b0)),
-          b1 (_mm_set_pd (second.b1, first.b1)),
-          b2 (_mm_set_pd (second.b2, first.b2)),
-          a1 (_mm_set_pd (second.a1, first.a1)),
-          a2 (_mm_set_pd (second.a2, first.a2)),
-          s1 (_mm_set_pd (second.s1, first.s1)),
-          s2 (_mm_set_pd (second.s2, first.s2))
+        : b0 (_mm_set_pd (second.b0, first.b0))
+        , b1 (_mm_set_pd (second.b1, first.b1))
+        , b2 (_mm_set_pd (second.b2, first.b2))
+        , a1 (_mm_set_pd (second.a1, first.a1))
+        , a2 (_mm_set_pd (second.a2, first.a2))
+        , s1 (_mm_set_pd (second.s1, first.s1))
+        , s2 (_mm_set_pd (second.s2, first.s2))
     {
     }
 

@@ -36,8 +36,9 @@ void CabinetEngine::process (juce::AudioBuffer<float>& buffer, int numSamples) n
 
     // A waiting response stays in the hand-over (where the newest wins) until the loader is free.
     if (convolution.canTakeImpulseResponse())
-        handOver.take ([this] (ImpulseResponseHandOver::Response& response)
-                       { convolution.loadImpulseResponse (std::move (response.buffer), response.sampleRate, response.stereo); });
+        handOver.take (
+            [this] (ImpulseResponseHandOver::Response& response)
+            { convolution.loadImpulseResponse (std::move (response.buffer), response.sampleRate, response.stereo); });
 
     const int channels = std::min (numChannels, buffer.getNumChannels());
     numSamples = std::min (numSamples, buffer.getNumSamples());

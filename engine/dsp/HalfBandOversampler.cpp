@@ -37,12 +37,12 @@ struct Cascade
         for (int k = 0; k < directCount; ++k)
         {
             const float delayed = k < delayedCount ? coefficients[(size_t) (directCount + k)] : 0.0f;
-            alpha[(size_t) k] = Lanes { coefficients[(size_t) k], delayed, coefficients[(size_t) k], delayed };
+            alpha[(size_t) k] = Lanes{coefficients[(size_t) k], delayed, coefficients[(size_t) k], delayed};
         }
         reset();
     }
 
-    void reset() noexcept { state.fill (Lanes {}); }
+    void reset() noexcept { state.fill (Lanes{}); }
 
     /** Runs n samples through the sections: load (i) gives sample i's lanes, store (i, lanes)
         takes the result. The sections' states stay in registers for the whole block. */
@@ -50,14 +50,30 @@ struct Cascade
     {
         switch (directCount)
         {
-            case 1: runSections<1> (n, load, store); break;
-            case 2: runSections<2> (n, load, store); break;
-            case 3: runSections<3> (n, load, store); break;
-            case 4: runSections<4> (n, load, store); break;
-            case 5: runSections<5> (n, load, store); break;
-            case 6: runSections<6> (n, load, store); break;
-            case 7: runSections<7> (n, load, store); break;
-            default: runSections<maxSections> (n, load, store); break;
+            case 1:
+                runSections<1> (n, load, store);
+                break;
+            case 2:
+                runSections<2> (n, load, store);
+                break;
+            case 3:
+                runSections<3> (n, load, store);
+                break;
+            case 4:
+                runSections<4> (n, load, store);
+                break;
+            case 5:
+                runSections<5> (n, load, store);
+                break;
+            case 6:
+                runSections<6> (n, load, store);
+                break;
+            case 7:
+                runSections<7> (n, load, store);
+                break;
+            default:
+                runSections<maxSections> (n, load, store);
+                break;
         }
     }
 
@@ -67,7 +83,7 @@ struct Cascade
         for (int k = 0; k < count; ++k)
             a[k] = alpha[(size_t) k], s[k] = state[(size_t) k];
 
-        const LaneMask direct { -1, 0, -1, 0 };
+        const LaneMask direct{-1, 0, -1, 0};
         const int sections = std::min (count, directCount);
 
         for (int i = 0; i < n; ++i)
@@ -95,8 +111,8 @@ struct Cascade
             snapToZero (state[(size_t) k]);
     }
 
-    std::array<Lanes, maxSections> alpha {};
-    std::array<Lanes, maxSections> state {};
+    std::array<Lanes, maxSections> alpha{};
+    std::array<Lanes, maxSections> state{};
     int directCount = 0, delayedCount = 0;
 };
 
@@ -116,12 +132,13 @@ std::vector<float> branchCoefficients (float transitionWidth, float stopbandDb)
 struct HalfBandOversampler::Stage
 {
     Cascade up, down;
-    std::array<float, 2> delay {};
+    std::array<float, 2> delay{};
     std::vector<float> buffer[2]; // this stage's output at its own (higher) rate
-    float* pointers[2] {};
+    float* pointers[2]{};
 };
 
-HalfBandOversampler::HalfBandOversampler (int channels, int numStages) : numChannels (std::clamp (channels, 1, 2))
+HalfBandOversampler::HalfBandOversampler (int channels, int numStages)
+    : numChannels (std::clamp (channels, 1, 2))
 {
     for (int n = 0; n < numStages; ++n)
     {
@@ -164,7 +181,7 @@ void HalfBandOversampler::reset() noexcept
 
 float* const* HalfBandOversampler::processSamplesUp (const float* const* input, int numSamples) noexcept
 {
-    const float* source[2] = { input[0], input[numChannels - 1] };
+    const float* source[2] = {input[0], input[numChannels - 1]};
     int n = numSamples;
 
     for (auto& stage : stages)
@@ -174,7 +191,10 @@ float* const* HalfBandOversampler::processSamplesUp (const float* const* input, 
         const float* sourceLeft = source[0];
         const float* sourceRight = source[1];
         stage->up.run (
-            n, [=] (int i) { return Lanes { sourceLeft[i], sourceLeft[i], sourceRight[i], sourceRight[i] }; },
+            n,
+            [=] (int i) {
+                return Lanes{sourceLeft[i], sourceLeft[i], sourceRight[i], sourceRight[i]};
+            },
             [=] (int i, Lanes y)
             {
                 left[2 * i] = y[0];
@@ -198,8 +218,8 @@ void HalfBandOversampler::processSamplesDown (float* const* output, int numSampl
     for (size_t s = stages.size(); s-- > 0;)
     {
         auto& stage = *stages[s];
-        float* target[2] = { s > 0 ? stages[s - 1]->pointers[0] : output[0],
-                             s > 0 ? stages[s - 1]->pointers[1] : output[numChannels - 1] };
+        float* target[2] = {s > 0 ? stages[s - 1]->pointers[0] : output[0],
+                            s > 0 ? stages[s - 1]->pointers[1] : output[numChannels - 1]};
         const float* left = stage.pointers[0];
         const float* right = stage.pointers[1];
         float delayLeft = stage.delay[0], delayRight = stage.delay[1];
@@ -212,7 +232,10 @@ void HalfBandOversampler::processSamplesDown (float* const* output, int numSampl
         float* targetRight = target[1];
         const bool stereo = numChannels > 1;
         stage.down.run (
-            n, [=] (int i) { return Lanes { left[2 * i], left[2 * i + 1], right[2 * i], right[2 * i + 1] }; },
+            n,
+            [=] (int i) {
+                return Lanes{left[2 * i], left[2 * i + 1], right[2 * i], right[2 * i + 1]};
+            },
             [&] (int i, Lanes y)
             {
                 const float outLeft = (delayLeft + y[0]) * 0.5f;
@@ -224,7 +247,7 @@ void HalfBandOversampler::processSamplesDown (float* const* output, int numSampl
                     targetRight[i] = outRight;
             });
         stage.down.snapStates();
-        stage.delay = { delayLeft, delayRight };
+        stage.delay = {delayLeft, delayRight};
         n /= 2;
     }
 }

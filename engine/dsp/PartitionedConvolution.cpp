@@ -10,19 +10,19 @@
 struct PartitionedConvolution::Segment
 {
     Segment (int partitionSize, int partitions, bool runsAtOnce, int responseChannels, int channels)
-        : size (partitionSize),
-          numPartitions (partitions),
-          numResponseChannels (responseChannels),
-          immediate (runsAtOnce),
-          numTasks (channels * (partitions + 2)),
-          fft (2 * partitionSize),
-          bins (partitionSize + 1),
-          half (AlignedFloats::padded ((size_t) partitionSize + 1)),
-          stride (2 * half),
-          response ((size_t) (responseChannels * partitions) * stride),
-          input ((size_t) (channels * partitions) * stride),
-          sum ((size_t) channels * stride),
-          output ((size_t) (channels * 2 * partitionSize))
+        : size (partitionSize)
+        , numPartitions (partitions)
+        , numResponseChannels (responseChannels)
+        , immediate (runsAtOnce)
+        , numTasks (channels * (partitions + 2))
+        , fft (2 * partitionSize)
+        , bins (partitionSize + 1)
+        , half (AlignedFloats::padded ((size_t) partitionSize + 1))
+        , stride (2 * half)
+        , response ((size_t) (responseChannels * partitions) * stride)
+        , input ((size_t) (channels * partitions) * stride)
+        , sum ((size_t) channels * stride)
+        , output ((size_t) (channels * 2 * partitionSize))
     {
     }
 
@@ -34,7 +34,10 @@ struct PartitionedConvolution::Segment
 
     float* sumOf (int channel) noexcept { return sum.get() + (size_t) channel * stride; }
 
-    float* outputHalf (int channel, int which) noexcept { return output.get() + (size_t) ((channel * 2 + which) * size); }
+    float* outputHalf (int channel, int which) noexcept
+    {
+        return output.get() + (size_t) ((channel * 2 + which) * size);
+    }
 
     void reset() noexcept
     {
@@ -58,7 +61,7 @@ struct PartitionedConvolution::Segment
     AlignedFloats response; // [response channel][partition], scaled for the inverse
     AlignedFloats input;    // [channel][slot]: spectra of the last blocks
     AlignedFloats sum;      // [channel]: the running product sum of a job
-    AlignedFloats output;                 // [channel][2][size]: the half that plays, the half being made
+    AlignedFloats output;   // [channel][2][size]: the half that plays, the half being made
 
     int current = 0;
     int slot = 0;
@@ -69,9 +72,13 @@ struct PartitionedConvolution::Segment
 
 namespace
 {
-// The inner loops below are built twice, for AVX2 and for any x86-64; the machine's best is
-// picked at load time.
+// The inner loops below are built twice on x86-64, for AVX2 and for any such processor; the
+// machine's best is picked at load time.
+#if defined(__GNUC__) && defined(__x86_64__)
 #define THARNOKE_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+#define THARNOKE_VECTOR_CLONES
+#endif
 
 /** sum += x h over n complex bins held as split real and imaginary parts. */
 THARNOKE_VECTOR_CLONES void multiplyAccumulate (float* __restrict sumRe, float* __restrict sumIm,
@@ -86,8 +93,8 @@ THARNOKE_VECTOR_CLONES void multiplyAccumulate (float* __restrict sumRe, float* 
     }
 }
 
-THARNOKE_VECTOR_CLONES void deinterleave (const float* __restrict complex, float* __restrict re,
-                                          float* __restrict im, int bins) noexcept
+THARNOKE_VECTOR_CLONES void deinterleave (const float* __restrict complex, float* __restrict re, float* __restrict im,
+                                          int bins) noexcept
 {
     for (int i = 0; i < bins; ++i)
     {
@@ -107,8 +114,8 @@ THARNOKE_VECTOR_CLONES void interleave (const float* __restrict re, const float*
 }
 
 /** out[k] = sum over i of h[i] x[k - i], for k < n: the response's head applied directly. */
-THARNOKE_VECTOR_CLONES void convolveDirect (float* __restrict out, const float* x, const float* __restrict h,
-                                            int taps, int n) noexcept
+THARNOKE_VECTOR_CLONES void convolveDirect (float* __restrict out, const float* x, const float* __restrict h, int taps,
+                                            int n) noexcept
 {
     std::fill (out, out + n, 0.0f);
     for (int i = 0; i < taps; ++i)
@@ -131,13 +138,13 @@ int nextPowerOfTwo (int n) noexcept
 
 PartitionedConvolution::PartitionedConvolution (const float* const* response, int numResponseChannels, int length,
                                                 int channels)
-    : numChannels (std::clamp (channels, 1, 2)),
-      responseLength (std::max (0, length)),
-      responseChannels (std::clamp (numResponseChannels, 1, 2)),
-      headTaps (std::min (responseLength, headSize))
+    : numChannels (std::clamp (channels, 1, 2))
+    , responseLength (std::max (0, length))
+    , responseChannels (std::clamp (numResponseChannels, 1, 2))
+    , headTaps (std::min (responseLength, headSize))
 {
     // Successive engines take evenly scattered staggers (steps of the golden ratio).
-    static std::atomic<unsigned> engineCount { 0 };
+    static std::atomic<unsigned> engineCount{0};
     stagger = std::fmod (0.6180339887 * engineCount++, 1.0);
 
     headResponse = AlignedFloats ((size_t) (responseChannels * headSize));
@@ -209,7 +216,7 @@ void PartitionedConvolution::process (float* const* channels, int numSamples) no
     {
         const int phase = (int) (time & (headSize - 1));
         const int n = std::min (numSamples - done, headSize - phase);
-        float* chunk[2] = { channels[0] + done, numChannels > 1 ? channels[1] + done : nullptr };
+        float* chunk[2] = {channels[0] + done, numChannels > 1 ? channels[1] + done : nullptr};
 
         writeInput (chunk, n);
         addOutput (chunk, phase, n);
@@ -340,8 +347,8 @@ void PartitionedConvolution::runTask (Segment& segment, int task) noexcept
         { return ring.get() + (size_t) channel * (size_t) ringSize + (part == 0 ? (size_t) start : 0); };
         const auto sameWindow = [&]
         {
-            return std::memcmp (window (0, 0), window (c, 0), sizeof (float) * (size_t) first) == 0
-                   && std::memcmp (window (0, 1), window (c, 1), sizeof (float) * (size_t) (2 * n - first)) == 0;
+            return std::memcmp (window (0, 0), window (c, 0), sizeof (float) * (size_t) first) == 0 &&
+                   std::memcmp (window (0, 1), window (c, 1), sizeof (float) * (size_t) (2 * n - first)) == 0;
         };
 
         float* spectrum = segment.spectrum (segment.input, c, segment.slot);

@@ -58,14 +58,14 @@ private:
     int responseChannels;
     int headTaps;
 
-    AlignedFloats headResponse;   // [response channel][headSize]
-    AlignedFloats headHistory;    // [channel][2 x headSize]: the previous block, then the current one
-    AlignedFloats ring;           // [channel][ringSize]: input history for the segments
-    AlignedFloats scratch;        // one FFT frame of the largest segment
+    AlignedFloats headResponse;    // [response channel][headSize]
+    AlignedFloats headHistory;     // [channel][2 x headSize]: the previous block, then the current one
+    AlignedFloats ring;            // [channel][ringSize]: input history for the segments
+    AlignedFloats scratch;         // one FFT frame of the largest segment
     AlignedFloats spectrumScratch; // its spectrum, interleaved as the FFT makes it
     int ringSize = 0;
 
     std::vector<std::unique_ptr<Segment>> segments;
-    std::int64_t time = 0;        // samples taken since the last reset
-    double stagger = 0.0;         // 0..1 of a task: shifts when this engine's tasks fall due
+    std::int64_t time = 0; // samples taken since the last reset
+    double stagger = 0.0;  // 0..1 of a task: shifts when this engine's tasks fall due
 };

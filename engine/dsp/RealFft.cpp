@@ -14,7 +14,8 @@ struct RealFft::Plans
     fftwf_plan inverse = nullptr;
 };
 
-RealFft::RealFft (int newSize) : size (newSize)
+RealFft::RealFft (int newSize)
+    : size (newSize)
 {
     if (size < 2 || (size & (size - 1)) != 0)
         throw std::invalid_argument ("RealFft: size must be a power of two");

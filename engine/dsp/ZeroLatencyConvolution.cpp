@@ -35,7 +35,7 @@ juce::AudioBuffer<float> responseAtRate (const juce::AudioBuffer<float>& source,
     resampler.prepareToPlay (length, sourceRate);
 
     juce::AudioBuffer<float> resampled (response.getNumChannels(), length);
-    resampler.getNextAudioBlock ({ &resampled, 0, length });
+    resampler.getNextAudioBlock ({&resampled, 0, length});
     resampled.applyGain ((float) ratio);
     return resampled;
 }
@@ -141,7 +141,7 @@ void ZeroLatencyConvolution::runLoader()
 
 void ZeroLatencyConvolution::deleteEngines()
 {
-    for (auto* engine : { current, previous, parked })
+    for (auto* engine : {current, previous, parked})
         delete engine;
     current = previous = parked = nullptr;
     delete ready.exchange (nullptr);
@@ -206,7 +206,7 @@ void ZeroLatencyConvolution::process (float* const* channels, int channelsGiven,
 
     for (int start = 0; start < numSamples; start += maximumBlockSize)
     {
-        float* chunk[2] = { channels[0] + start, numChannels > 1 ? channels[1] + start : nullptr };
+        float* chunk[2] = {channels[0] + start, numChannels > 1 ? channels[1] + start : nullptr};
         processChunk (chunk, std::min (maximumBlockSize, numSamples - start));
     }
 }

@@ -46,34 +46,19 @@ struct Cascade
 
     /** Runs n samples through the sections: load (i) gives sample i's lanes, store (i, lanes)
         takes the result. The sections' states stay in registers for the whole block. */
-    template <typename Load, typename Store> void run (int n, Load&& load, Store&& store) noexcept
+    template <int count = 1, typename Load, typename Store> void run (int n, Load&& load, Store&& store) noexcept
     {
-        switch (directCount)
+        // Unrolled for the section counts JUCE's designs give; longer cascades take the full size.
+        if constexpr (count < 8)
         {
-            case 1:
-                runSections<1> (n, load, store);
-                break;
-            case 2:
-                runSections<2> (n, load, store);
-                break;
-            case 3:
-                runSections<3> (n, load, store);
-                break;
-            case 4:
-                runSections<4> (n, load, store);
-                break;
-            case 5:
-                runSections<5> (n, load, store);
-                break;
-            case 6:
-                runSections<6> (n, load, store);
-                break;
-            case 7:
-                runSections<7> (n, load, store);
-                break;
-            default:
-                runSections<maxSections> (n, load, store);
-                break;
+            if (directCount == count)
+                runSections<count> (n, load, store);
+            else
+                run<count + 1> (n, load, store);
+        }
+        else
+        {
+            runSections<maxSections> (n, load, store);
         }
     }
 

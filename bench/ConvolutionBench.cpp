@@ -1,9 +1,12 @@
 // The cabinet convolution alone: two slots, each a stereo response, on a stereo bus. Side by side:
 // JUCE's default (uniform) Convolution, JUCE's non-uniform one with a 64-sample head, and the
 // slots' ZeroLatencyConvolution, over block sizes and response lengths. core_pct is the mean share
-// of one core; max_us the slowest single block seen (the audio thread's worst case).
+// of one core; cpu_max_us the slowest single block in the thread's own CPU time (the audio
+// thread's worst case, without the time a busy machine preempts it). Repeated runs report their
+// minimum beside mean and median, the figure least disturbed by other work on the machine.
 // Also the raw FFTs: JUCE's own (fallback) real FFT against FFTW's, forward plus inverse.
 
+#include "bench/BenchStatistics.h"
 #include "engine/dsp/AlignedFloats.h"
 #include "engine/dsp/RealFft.h"
 #include "engine/dsp/ZeroLatencyConvolution.h"
@@ -11,8 +14,10 @@
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include <chrono>
+#include <algorithm>
+#include <ctime>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -98,17 +103,16 @@ void twoStereoSlots (benchmark::State& state, Engine kind)
                 for (int i = 0; i < blockSize; ++i)
                     buffer.setSample (c, i, noise (random));
 
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadCpuMicros();
         for (int s = 0; s < 2; ++s)
             slots.process (s, buffers[s], blockSize);
-        const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-        slowest = std::max (slowest, seconds);
+        slowest = std::max (slowest, threadCpuMicros() - start);
         benchmark::ClobberMemory();
     }
 
     state.counters["core_pct"] = benchmark::Counter (
         blockSize / sampleRate / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["max_us"] = slowest * 1.0e6;
+    state.counters["cpu_max_us"] = slowest;
     state.counters["block_us"] = blockSize / sampleRate * 1.0e6;
 }
 
@@ -118,7 +122,7 @@ void convolutionArguments (benchmark::internal::Benchmark* b)
     for (int ms : {100, 500, 2000})
         for (int block : {32, 64, 128, 256, 512, 1024, 2048})
             b->Args ({block, ms});
-    b->MinTime (0.5);
+    b->MinTime (0.5)->Repetitions (3)->ComputeStatistics ("min", minimumOf);
 }
 
 //==============================================================================

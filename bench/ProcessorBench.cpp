@@ -2,6 +2,7 @@
 // Init is the factory start sound; AllOn switches every unit on, with two-second stereo responses in both
 // cabinet slots.
 
+#include "bench/BenchStatistics.h"
 #include "engine/TharnokeProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -94,7 +95,15 @@ static void BM_ProcessorInit48k (benchmark::State& state)
 {
     runProcessor (state, 48000.0, {});
 }
-BENCHMARK (BM_ProcessorInit48k)->Arg (32)->Arg (64)->Arg (128)->Arg (512)->Arg (2048)->UseRealTime();
+BENCHMARK (BM_ProcessorInit48k)
+    ->Arg (32)
+    ->Arg (64)
+    ->Arg (128)
+    ->Arg (512)
+    ->Arg (2048)
+    ->UseRealTime()
+    ->Repetitions (3)
+    ->ComputeStatistics ("min", minimumOf);
 
 /** Every unit on, two-second stereo responses in both cabinet slots: the costliest chain. */
 void switchAllOn (TharnokeProcessor& p)
@@ -110,14 +119,15 @@ static void BM_ProcessorAllOn48k (benchmark::State& state)
 {
     runProcessor (state, 48000.0, switchAllOn);
 }
-BENCHMARK (BM_ProcessorAllOn48k)->Arg (32)->Arg (64)->Arg (128)->Arg (512)->Arg (2048)->UseRealTime();
-
-static double threadCpuMicros()
-{
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double) now.tv_sec * 1.0e6 + (double) now.tv_nsec * 1.0e-3;
-}
+BENCHMARK (BM_ProcessorAllOn48k)
+    ->Arg (32)
+    ->Arg (64)
+    ->Arg (128)
+    ->Arg (512)
+    ->Arg (2048)
+    ->UseRealTime()
+    ->Repetitions (3)
+    ->ComputeStatistics ("min", minimumOf);
 
 /** Twenty seconds of the costliest chain, every callback timed: the median, the 99.9th percentile
     and the slowest callback in microseconds, beside the callback's own duration (block_us). The

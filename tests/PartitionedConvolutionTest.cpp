@@ -29,6 +29,12 @@ Channels decayingNoise (int numChannels, int length, double decaySamples, unsign
     at the start and single impulses scattered over the rest. */
 struct SparseInput
 {
+    explicit SparseInput (std::vector<float> signal)
+        : samples (std::move (signal))
+    {
+        findNonZero();
+    }
+
     SparseInput (int length, unsigned seed)
         : samples ((size_t) length)
     {
@@ -39,8 +45,12 @@ struct SparseInput
         std::uniform_int_distribution<int> position (300, std::max (300, length - 1));
         for (int k = 0; k < 40 && length > 300; ++k)
             samples[(size_t) position (random)] = noise (random);
+        findNonZero();
+    }
 
-        for (int i = 0; i < length; ++i)
+    void findNonZero()
+    {
+        for (int i = 0; i < (int) samples.size(); ++i)
             if (samples[(size_t) i] != 0.0f)
                 nonZero.push_back (i);
     }
@@ -158,6 +168,45 @@ TEST (PartitionedConvolution, OneResponseChannelServesBothAndMonoRunsAlone)
 
     PartitionedConvolution mono (pointers.data() + 1, 1, length, 1);
     EXPECT_LT (worstError (mono, input, {input.convolve (response[1])}, [] { return 37; }), minus100dB);
+}
+
+TEST (PartitionedConvolution, ChannelsSharingAResponseStayExactWhenTheirInputsPart)
+{
+    // A shared response computes one channel while both carry the same signal; the moment they
+    // part (here in the middle of blocks, with every segment's work under way) both must go on
+    // exactly, and again after a reset.
+    const int length = 40000;
+    const auto response = decayingNoise (1, length, 9000.0, 8);
+    const auto pointers = pointersTo (response);
+    PartitionedConvolution engine (pointers.data(), 1, length, 2);
+
+    for (int partAt : {0, 1, 5000, 20011, 37000})
+    {
+        SCOPED_TRACE ("inputs part at " + std::to_string (partAt));
+        const SparseInput left (length + 20000, 9);
+        auto rightSamples = left.samples;
+        for (size_t i = (size_t) partAt; i < rightSamples.size(); i += 997)
+            rightSamples[i] = 0.5f;
+        const SparseInput right (rightSamples);
+        const auto expectedLeft = left.convolve (response[0]), expectedRight = right.convolve (response[0]);
+
+        engine.reset();
+        auto l = left.samples, r = right.samples;
+        for (int start = 0; start < (int) l.size(); start += 77)
+        {
+            const int n = std::min (77, (int) l.size() - start);
+            float* block[2] = {l.data() + start, r.data() + start};
+            engine.process (block, n);
+        }
+
+        double peak = 0.0, error = 0.0;
+        for (size_t i = 0; i < l.size(); ++i)
+        {
+            peak = std::max ({peak, std::abs (expectedLeft[i]), std::abs (expectedRight[i])});
+            error = std::max ({error, std::abs (expectedLeft[i] - l[i]), std::abs (expectedRight[i] - r[i])});
+        }
+        EXPECT_LT (error / peak, minus100dB);
+    }
 }
 
 TEST (PartitionedConvolution, AnImpulseGivesTheResponseFromTheSameSampleAndResetForgets)

@@ -53,7 +53,7 @@ struct PartitionedConvolution::Segment
 
     const int size, numPartitions, numResponseChannels;
     const bool immediate;
-    const int numTasks;
+    int numTasks; // (partitions + 2) per channel computed
     const RealFft fft;
     const int bins;
     const size_t half, stride;
@@ -205,9 +205,33 @@ void PartitionedConvolution::reset() noexcept
 {
     headHistory.clear();
     ring.clear();
+    // All history is silence now, so a shared response channel meets the same past on both.
+    activeChannels = responseChannels == 1 ? 1 : numChannels;
     for (auto& segment : segments)
+    {
         segment->reset();
+        segment->numTasks = activeChannels * (segment->numPartitions + 2);
+    }
     time = 0;
+}
+
+void PartitionedConvolution::splitChannels() noexcept
+{
+    // The second channel takes over the first one's history, jobs brought up to date.
+    for (auto& segment : segments)
+        finishJob (*segment);
+
+    std::memcpy (headHistory.get() + 2 * headSize, headHistory.get(), sizeof (float) * 2 * headSize);
+    std::memcpy (ring.get() + ringSize, ring.get(), sizeof (float) * (size_t) ringSize);
+    for (auto& segment : segments)
+    {
+        const size_t history = (size_t) segment->numPartitions * segment->stride;
+        std::memcpy (segment->input.get() + history, segment->input.get(), sizeof (float) * history);
+        std::memcpy (segment->outputHalf (1, 0), segment->outputHalf (0, 0),
+                     sizeof (float) * 2 * (size_t) segment->size);
+        segment->numTasks = numChannels * (segment->numPartitions + 2);
+    }
+    activeChannels = numChannels;
 }
 
 void PartitionedConvolution::process (float* const* channels, int numSamples) noexcept
@@ -217,9 +241,15 @@ void PartitionedConvolution::process (float* const* channels, int numSamples) no
         const int phase = (int) (time & (headSize - 1));
         const int n = std::min (numSamples - done, headSize - phase);
         float* chunk[2] = {channels[0] + done, numChannels > 1 ? channels[1] + done : nullptr};
+        const auto bytes = sizeof (float) * (size_t) n;
+
+        if (activeChannels < numChannels && std::memcmp (chunk[0], chunk[1], bytes) != 0)
+            splitChannels();
 
         writeInput (chunk, n);
         addOutput (chunk, phase, n);
+        if (activeChannels < numChannels)
+            std::memcpy (chunk[1], chunk[0], bytes);
         time += n;
 
         if (phase + n == headSize)
@@ -236,7 +266,7 @@ void PartitionedConvolution::writeInput (float* const* chunk, int n) noexcept
     const int position = (int) (time & (ringSize - 1));
     const int first = std::min (n, ringSize - position);
 
-    for (int c = 0; c < numChannels; ++c)
+    for (int c = 0; c < activeChannels; ++c)
     {
         std::memcpy (headHistory.get() + (c * 2 + 1) * headSize + phase, chunk[c], sizeof (float) * (size_t) n);
 
@@ -248,7 +278,7 @@ void PartitionedConvolution::writeInput (float* const* chunk, int n) noexcept
 
 void PartitionedConvolution::addOutput (float* const* chunk, int phase, int n) noexcept
 {
-    for (int c = 0; c < numChannels; ++c)
+    for (int c = 0; c < activeChannels; ++c)
     {
         float* out = chunk[c];
         const float* h = headResponse.get() + std::min (c, responseChannels - 1) * headSize;
@@ -267,7 +297,7 @@ void PartitionedConvolution::addOutput (float* const* chunk, int phase, int n) n
 
 void PartitionedConvolution::completeHeadBlock() noexcept
 {
-    for (int c = 0; c < numChannels; ++c)
+    for (int c = 0; c < activeChannels; ++c)
     {
         float* history = headHistory.get() + c * 2 * headSize;
         std::memcpy (history, history + headSize, sizeof (float) * headSize);
@@ -338,7 +368,7 @@ void PartitionedConvolution::runTask (Segment& segment, int task) noexcept
     const int n = segment.size;
     const int partitions = segment.numPartitions;
 
-    if (task < numChannels)
+    if (task < activeChannels)
     {
         const int c = task;
         const int start = (int) ((segment.jobStart - 2 * n) & (ringSize - 1));
@@ -368,8 +398,8 @@ void PartitionedConvolution::runTask (Segment& segment, int task) noexcept
         return;
     }
 
-    task -= numChannels;
-    if (task < numChannels * partitions)
+    task -= activeChannels;
+    if (task < activeChannels * partitions)
     {
         const int c = task / partitions;
         const int p = task % partitions;
@@ -384,7 +414,7 @@ void PartitionedConvolution::runTask (Segment& segment, int task) noexcept
         return;
     }
 
-    const int c = task - numChannels * partitions;
+    const int c = task - activeChannels * partitions;
     interleave (segment.sumOf (c), segment.sumOf (c) + segment.half, spectrumScratch.get(), segment.bins);
     segment.fft.inverse (spectrumScratch.get(), scratch.get());
     std::memcpy (segment.outputHalf (c, segment.current ^ 1), scratch.get() + n, sizeof (float) * (size_t) n);

@@ -52,11 +52,16 @@ private:
     void finishJob (Segment& segment) noexcept;
     void startJob (Segment& segment) noexcept;
     void advanceJobs() noexcept;
+    void splitChannels() noexcept;
 
     int numChannels;
     int responseLength;
     int responseChannels;
     int headTaps;
+
+    // While one response channel serves two channels that have had the same input since the
+    // last reset, only the first is computed and the second copies it: 1 then, else numChannels.
+    int activeChannels = 1;
 
     AlignedFloats headResponse;    // [response channel][headSize]
     AlignedFloats headHistory;     // [channel][2 x headSize]: the previous block, then the current one

@@ -15,6 +15,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <random>
 #include <vector>
@@ -85,28 +86,46 @@ struct Slots
     ZeroLatencyConvolution ours[2];
 };
 
+std::vector<float> noiseOf (int size)
+{
+    std::vector<float> samples ((size_t) size);
+    std::mt19937 random (3);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    for (auto& x : samples)
+        x = noise (random);
+    return samples;
+}
+
 void twoStereoSlots (benchmark::State& state, Engine kind)
 {
     const int blockSize = (int) state.range (0);
     const int length = (int) (state.range (1) * sampleRate / 1000);
     Slots slots (kind, blockSize, length);
 
+    // Fresh noise every block, copied from a table outside the measured time.
     juce::AudioBuffer<float> buffers[2] = {{2, blockSize}, {2, blockSize}};
-    std::mt19937 random (2);
-    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    const auto table = noiseOf (4 * 48000);
+    size_t position = 0;
     double slowest = 0.0;
 
     for (auto _ : state)
     {
         for (auto& buffer : buffers)
             for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < blockSize; ++i)
-                    buffer.setSample (c, i, noise (random));
+            {
+                if (position + (size_t) blockSize > table.size())
+                    position = 0;
+                buffer.copyFrom (c, 0, table.data() + position, blockSize);
+                position += (size_t) blockSize;
+            }
 
-        const double start = threadCpuMicros();
+        const double cpuStart = threadCpuMicros();
+        const auto start = std::chrono::steady_clock::now();
         for (int s = 0; s < 2; ++s)
             slots.process (s, buffers[s], blockSize);
-        slowest = std::max (slowest, threadCpuMicros() - start);
+        const auto end = std::chrono::steady_clock::now();
+        slowest = std::max (slowest, threadCpuMicros() - cpuStart);
+        state.SetIterationTime (std::chrono::duration<double> (end - start).count());
         benchmark::ClobberMemory();
     }
 
@@ -126,16 +145,6 @@ void convolutionArguments (benchmark::internal::Benchmark* b)
 }
 
 //==============================================================================
-std::vector<float> noiseOf (int size)
-{
-    std::vector<float> samples ((size_t) size);
-    std::mt19937 random (3);
-    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-    for (auto& x : samples)
-        x = noise (random);
-    return samples;
-}
-
 void fftJuce (benchmark::State& state)
 {
     const int order = (int) state.range (0);
@@ -167,10 +176,10 @@ void fftFftw (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK_CAPTURE (twoStereoSlots, juceUniform, Engine::juceUniform)->Apply (convolutionArguments)->UseRealTime();
+BENCHMARK_CAPTURE (twoStereoSlots, juceUniform, Engine::juceUniform)->Apply (convolutionArguments)->UseManualTime();
 BENCHMARK_CAPTURE (twoStereoSlots, juceNonUniform64, Engine::juceNonUniform)
     ->Apply (convolutionArguments)
     ->UseRealTime();
-BENCHMARK_CAPTURE (twoStereoSlots, zeroLatency, Engine::zeroLatency)->Apply (convolutionArguments)->UseRealTime();
+BENCHMARK_CAPTURE (twoStereoSlots, zeroLatency, Engine::zeroLatency)->Apply (convolutionArguments)->UseManualTime();
 BENCHMARK (fftJuce)->DenseRange (7, 15, 2)->ArgName ("log2size");
 BENCHMARK (fftFftw)->DenseRange (7, 15, 2)->ArgName ("log2size");

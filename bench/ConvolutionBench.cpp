@@ -179,7 +179,7 @@ void fftFftw (benchmark::State& state)
 BENCHMARK_CAPTURE (twoStereoSlots, juceUniform, Engine::juceUniform)->Apply (convolutionArguments)->UseManualTime();
 BENCHMARK_CAPTURE (twoStereoSlots, juceNonUniform64, Engine::juceNonUniform)
     ->Apply (convolutionArguments)
-    ->UseRealTime();
+    ->UseManualTime();
 BENCHMARK_CAPTURE (twoStereoSlots, zeroLatency, Engine::zeroLatency)->Apply (convolutionArguments)->UseManualTime();
 BENCHMARK (fftJuce)->DenseRange (7, 15, 2)->ArgName ("log2size");
 BENCHMARK (fftFftw)->DenseRange (7, 15, 2)->ArgName ("log2size");

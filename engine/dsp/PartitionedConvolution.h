@@ -15,9 +15,11 @@
     segment with partitions of headSize, run as soon as each block of headSize samples is
     complete; each later one with partitions four times larger (up to largestPartition), starting
     at twice its partition size into the response, so that its result is due one partition after
-    its input is complete.
-    That partition's worth of time is used to spread its FFTs and products evenly over the
-    following calls, so no call pays for a whole large partition at once.
+    its input is complete. That partition's worth of time is used to spread its FFTs and products
+    evenly over the following calls, so no call pays for a whole large partition at once.
+
+    Channels with the same input share their forward transforms, and a one-channel response on
+    two channels that have had the same input since the last reset is computed once.
 
     Built (allocating, planning FFTs) off the audio thread; process and reset are wait-free and
     never allocate. Any call length works, including 1 and lengths that change from call to

@@ -147,6 +147,11 @@ PartitionedConvolution::PartitionedConvolution (const float* const* response, in
     static std::atomic<unsigned> engineCount{0};
     stagger = std::fmod (0.6180339887 * engineCount++, 1.0);
 
+    // FFTW's planner must not run while another thread executes plans: every size this class can
+    // use is planned with the first engine, which is built while no audio runs (see RealFft).
+    for (int size = 2 * headSize; size <= 2 * largestPartition; size *= 2)
+        RealFft {size};
+
     headResponse = AlignedFloats ((size_t) (responseChannels * headSize));
     for (int rc = 0; rc < responseChannels; ++rc)
         std::copy (response[rc], response[rc] + headTaps, headResponse.get() + rc * headSize);

@@ -10,7 +10,9 @@
     overwritten.
 
     Plans are made once per size for the whole program, under a lock, by the constructor: never
-    construct on the audio thread. forward and inverse are wait-free and may run on any thread. */
+    construct on the audio thread, and make every size needed before any audio runs, since FFTW
+    only promises that executing plans is safe while other threads work with it. forward and
+    inverse are wait-free and may run on any thread. */
 class RealFft
 {
 public:

@@ -146,3 +146,24 @@ TEST (ZeroLatencyConvolution, LoadsFadesAndResetsNeverAllocateOnTheAudioThread)
     ASSERT_TRUE (waitForLoader (convolution));
     EXPECT_FLOAT_EQ (constantThrough (convolution, 5000, 256).back(), 0.75f);
 }
+
+TEST (ZeroLatencyConvolution, PreparingOrEndingWhileTheLoaderBuildsIsClean)
+{
+    for (int round = 0; round < 3; ++round)
+    {
+        ZeroLatencyConvolution convolution;
+        convolution.setImpulseResponse (constantResponse (2, 100, 0.5f), 48000.0, true);
+        convolution.prepare (48000.0, 128, 2);
+        ASSERT_TRUE (convolution.canTakeImpulseResponse());
+        convolution.loadImpulseResponse (constantResponse (2, 96000, 0.25f), 44100.0, true);
+
+        if (round == 1)
+        {
+            // The waiting (or half-built) response is the newest: prepare builds and plays it.
+            convolution.prepare (48000.0, 128, 2);
+            EXPECT_FALSE (convolution.isLoading());
+            EXPECT_NEAR (constantThrough (convolution, 256, 128).back(), 0.25f, 0.01f); // same gain at DC
+        }
+        // Leaving scope stops the loader, whatever it is doing.
+    }
+}

@@ -7,7 +7,7 @@
 namespace
 {
 constexpr double fadeSeconds = 0.05;
-constexpr auto loaderPollInterval = std::chrono::milliseconds (2);
+constexpr auto loaderPollInterval = std::chrono::milliseconds (5);
 
 /** The response as it plays: the channels asked for (an empty one becomes a unit impulse), at
     the processing rate. */

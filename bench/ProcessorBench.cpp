@@ -2,12 +2,18 @@
 // Init is the factory start sound; AllOn switches every unit on, with two-second stereo responses in both
 // cabinet slots.
 
+#include "bench/BenchStatistics.h"
 #include "engine/TharnokeProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <ctime>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -89,22 +95,87 @@ static void BM_ProcessorInit48k (benchmark::State& state)
 {
     runProcessor (state, 48000.0, {});
 }
-BENCHMARK (BM_ProcessorInit48k)->Arg (32)->Arg (64)->Arg (128)->Arg (512)->Arg (2048)->UseRealTime();
+BENCHMARK (BM_ProcessorInit48k)
+    ->Arg (32)
+    ->Arg (64)
+    ->Arg (128)
+    ->Arg (512)
+    ->Arg (2048)
+    ->UseRealTime()
+    ->Repetitions (3)
+    ->ComputeStatistics ("min", minimumOf);
+
+/** Every unit on, two-second stereo responses in both cabinet slots: the costliest chain. */
+void switchAllOn (TharnokeProcessor& p)
+{
+    for (auto* id : { "ampOn", "satOn", "cabOn", "cabBOn", "eqOn", "subOn", "subSplit", "expanderOn", "gateOn", "limitOn" })
+        setParameter (p, id, 1.0f);
+    setParameter (p, "expander", 50.0f);
+    for (int slot = 0; slot < 2; ++slot)
+        p.loadImpulseResponse (slot, twoSecondImpulseResponse());
+}
 
 static void BM_ProcessorAllOn48k (benchmark::State& state)
 {
-    runProcessor (state, 48000.0,
-                  [] (TharnokeProcessor& p)
-                  {
-                      for (auto* id : { "ampOn", "satOn", "cabOn", "cabBOn", "eqOn", "subOn", "subSplit", "expanderOn",
-                                        "gateOn", "limitOn" })
-                          setParameter (p, id, 1.0f);
-                      setParameter (p, "expander", 50.0f);
-                      for (int slot = 0; slot < 2; ++slot)
-                          p.loadImpulseResponse (slot, twoSecondImpulseResponse());
-                  });
+    runProcessor (state, 48000.0, switchAllOn);
 }
-BENCHMARK (BM_ProcessorAllOn48k)->Arg (32)->Arg (64)->Arg (128)->Arg (512)->Arg (2048)->UseRealTime();
+BENCHMARK (BM_ProcessorAllOn48k)
+    ->Arg (32)
+    ->Arg (64)
+    ->Arg (128)
+    ->Arg (512)
+    ->Arg (2048)
+    ->UseRealTime()
+    ->Repetitions (3)
+    ->ComputeStatistics ("min", minimumOf);
+
+/** Twenty seconds of the costliest chain, every callback timed: the median, the 99.9th percentile
+    and the slowest callback in microseconds, beside the callback's own duration (block_us). The
+    wall-clock figures include any time the thread was preempted on a busy machine; the cpu_
+    figures count only the thread's own work. */
+static void BM_ProcessorAllOnCallbacks (benchmark::State& state)
+{
+    const int block = (int) state.range (0);
+    const double sampleRate = 48000.0;
+    TharnokeProcessor processor;
+    switchAllOn (processor);
+    processor.setPlayConfigDetails (2, 2, sampleRate, block);
+    processor.prepareToPlay (sampleRate, block);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    const int numCallbacks = (int) (20.0 * sampleRate / block);
+    std::vector<double> micros ((size_t) numCallbacks), cpuMicros ((size_t) numCallbacks);
+    juce::Random random (3);
+
+    for (auto _ : state)
+    {
+        for (int n = 0; n < numCallbacks; ++n)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample (c, i, 0.3f * (float) std::sin (0.0054 * (n * block + i)) + 0.01f * random.nextFloat());
+
+            const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = threadCpuMicros();
+            processor.processBlock (buffer, midi);
+            cpuMicros[(size_t) n] = threadCpuMicros() - cpuStart;
+            micros[(size_t) n] = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
+        }
+    }
+
+    const auto report = [&state] (std::vector<double>& values, const std::string& prefix)
+    {
+        std::sort (values.begin(), values.end());
+        state.counters[prefix + "median_us"] = values[values.size() / 2];
+        state.counters[prefix + "p999_us"] = values[(size_t) (0.999 * (double) (values.size() - 1))];
+        state.counters[prefix + "max_us"] = values.back();
+    };
+    report (micros, "");
+    report (cpuMicros, "cpu_");
+    state.counters["block_us"] = block / sampleRate * 1.0e6;
+}
+BENCHMARK (BM_ProcessorAllOnCallbacks)->Arg (32)->Arg (64)->Arg (512)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 // The tone core alone: amp and saturator on, everything else off (the frame's own stages remain).
 static void BM_ProcessorAmpAndSaturator (benchmark::State& state)

@@ -6,7 +6,7 @@ packages=(
   juce-modules-source
   libasound2-dev libfreetype-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
   libxrender-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev libfftw3-dev
   libjack-jackd2-dev jackd2
   xvfb xauth imagemagick
 )

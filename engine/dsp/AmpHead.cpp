@@ -1,5 +1,7 @@
 #include "engine/dsp/AmpHead.h"
 
+#include "engine/dsp/HalfBandOversampler.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -198,10 +200,8 @@ void AmpHead::prepare (double newSampleRate, int blockSize)
     oversampledRate = sampleRate * oversamplingFactor;
     maxBlockSize = std::max (1, blockSize);
 
-    using Oversampler = juce::dsp::Oversampling<float>;
-    oversampler = std::make_unique<Oversampler> (2, (size_t) stages, Oversampler::filterHalfBandPolyphaseIIR,
-                                                 true, false);
-    oversampler->initProcessing ((size_t) maxBlockSize);
+    oversampler = std::make_unique<HalfBandOversampler> (2, stages);
+    oversampler->initProcessing (maxBlockSize);
 
     cleanPath.assign ((size_t) maxBlockSize, 0.0f);
     drivenPath.assign ((size_t) maxBlockSize, 0.0f);
@@ -338,10 +338,9 @@ void AmpHead::process (const float* input, float* output, int numSamples) noexce
 
     // Both paths go through the oversampler so that they stay aligned in time.
     float* channels[] = { clean, driven };
-    juce::dsp::AudioBlock<float> block (channels, 2, (size_t) n);
-    auto upsampled = oversampler->processSamplesUp (juce::dsp::AudioBlock<const float> (block));
-    runDrivenPath (upsampled.getChannelPointer (1), (int) upsampled.getNumSamples());
-    oversampler->processSamplesDown (block);
+    float* const* upsampled = oversampler->processSamplesUp (channels, n);
+    runDrivenPath (upsampled[1], n * oversamplingFactor);
+    oversampler->processSamplesDown (channels, n);
 
     runToneAndOutput (output, n);
 }

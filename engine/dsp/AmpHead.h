@@ -8,14 +8,7 @@
 #include <memory>
 #include <vector>
 
-namespace juce
-{
-namespace dsp
-{
-template <typename SampleType>
-class Oversampling;
-}
-} // namespace juce
+class HalfBandOversampler;
 
 /** The eight amp knobs, each 0..1. */
 struct AmpSettings
@@ -126,7 +119,7 @@ private:
     int oversamplingFactor = 8;
     AmpVoicing voicing {};
 
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    std::unique_ptr<HalfBandOversampler> oversampler;
     std::vector<float> cleanPath, drivenPath;
 
     double dcCoefficient = 0.0;

@@ -19,8 +19,8 @@ void CabinetEngine::prepare (double newSampleRate, int newBlockSize, int newNumC
 
     rebuildImpulseResponse();
 
-    // Runs the queued load on this thread and builds the engine for the new format.
-    convolution.prepare ({sampleRate, (juce::uint32) blockSize, (juce::uint32) numChannels});
+    // Builds the engine for the new format from the response just kept.
+    convolution.prepare (sampleRate, blockSize, numChannels);
     prepared = true;
 }
 
@@ -34,8 +34,11 @@ void CabinetEngine::process (juce::AudioBuffer<float>& buffer, int numSamples) n
     if (! prepared)
         return;
 
-    handOver.take ([this] (ImpulseResponseHandOver::Response& response)
-                   { loadIntoConvolution (std::move (response.buffer), response.sampleRate, response.stereo); });
+    // A waiting response stays in the hand-over (where the newest wins) until the loader is free.
+    if (convolution.canTakeImpulseResponse())
+        handOver.take (
+            [this] (ImpulseResponseHandOver::Response& response)
+            { convolution.loadImpulseResponse (std::move (response.buffer), response.sampleRate, response.stereo); });
 
     const int channels = std::min (numChannels, buffer.getNumChannels());
     numSamples = std::min (numSamples, buffer.getNumSamples());
@@ -43,14 +46,7 @@ void CabinetEngine::process (juce::AudioBuffer<float>& buffer, int numSamples) n
     if (channels <= 0 || numSamples <= 0)
         return;
 
-    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) channels, (size_t) numSamples);
-
-    // The convolution's work buffers hold one prepared block; never hand it more.
-    for (int start = 0; start < numSamples; start += blockSize)
-    {
-        auto part = block.getSubBlock ((size_t) start, (size_t) std::min (blockSize, numSamples - start));
-        convolution.process (juce::dsp::ProcessContextReplacing<float> (part));
-    }
+    convolution.process (buffer.getArrayOfWritePointers(), channels, numSamples);
 }
 
 //==============================================================================
@@ -162,18 +158,10 @@ double CabinetEngine::getCurrentImpulseResponseSampleRate() const
 void CabinetEngine::handOverResponse (juce::AudioBuffer<float>&& response, double rate, bool stereo)
 {
     // Once prepared, only the audio thread may drive the convolution; before that (and inside
-    // prepare) nothing processes, so the response can go straight in.
+    // prepare) nothing processes, so the response goes straight in. Both kinds of response are
+    // normalised already.
     if (prepared)
         handOver.post (std::move (response), rate, stereo);
     else
-        loadIntoConvolution (std::move (response), rate, stereo);
-}
-
-void CabinetEngine::loadIntoConvolution (juce::AudioBuffer<float>&& response, double rate, bool stereo)
-{
-    // Moving the buffer in does not allocate; the convolution's loader thread resamples it, builds
-    // the new engine and frees the buffer. Both kinds of response are normalised already.
-    convolution.loadImpulseResponse (std::move (response), rate,
-                                     stereo ? juce::dsp::Convolution::Stereo::yes : juce::dsp::Convolution::Stereo::no,
-                                     juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+        convolution.setImpulseResponse (std::move (response), rate, stereo);
 }

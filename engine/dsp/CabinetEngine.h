@@ -2,6 +2,7 @@
 
 #include "engine/dsp/CabinetSettings.h"
 #include "engine/dsp/ImpulseResponseHandOver.h"
+#include "engine/dsp/ZeroLatencyConvolution.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -12,9 +13,10 @@
 
     Threads: everything but process and reset runs on the message thread (prepare with the audio
     callback held off). A new response is built on the message thread and handed to the audio
-    thread through a wait-free slot; the audio thread passes it to the convolution, whose loader
-    thread prepares it and which then fades to it over 50 ms. The convolution is only ever driven
-    from the audio thread once the engine is prepared, as the convolution requires. */
+    thread through a wait-free slot; the audio thread passes it to the convolution as soon as the
+    convolution's loader thread is free, the loader prepares it and the convolution then fades to
+    it over 50 ms. The convolution is only ever driven from the audio thread once the engine is
+    prepared. */
 class CabinetEngine
 {
 public:
@@ -81,9 +83,8 @@ public:
 
 private:
     void handOverResponse (juce::AudioBuffer<float>&& response, double rate, bool stereo);
-    void loadIntoConvolution (juce::AudioBuffer<float>&& response, double rate, bool stereo);
 
-    juce::dsp::Convolution convolution;
+    ZeroLatencyConvolution convolution;
     double sampleRate = 48000.0;
     int blockSize = 512;
     int numChannels = 2;

@@ -1,5 +1,8 @@
 #include "engine/dsp/TriBandSaturator.h"
 
+#include "engine/dsp/BiquadPair.h"
+#include "engine/dsp/HalfBandOversampler.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -255,50 +258,6 @@ inline void shapeBand<fuzz> (const float* x, float* out, int length, float gain,
         out[i] = (curve<fuzz> (x[i] * gain) - zero) * normaliser;
 }
 
-/** Two sections that see their samples at the same time, run side by side in one register. Each
-    lane does exactly what BiquadSection::process does, including the rounding to float between
-    sections, so the result is the same bit for bit. */
-struct SectionPair
-{
-    __m128d b0, b1, b2, a1, a2, s1, s2;
-
-    SectionPair (const BiquadSection& first, const BiquadSection& second) noexcept
-        : b0 (_mm_set_pd (second.b0, first.b0))
-        , b1 (_mm_set_pd (second.b1, first.b1))
-        , b2 (_mm_set_pd (second.b2, first.b2))
-        , a1 (_mm_set_pd (second.a1, first.a1))
-        , a2 (_mm_set_pd (second.a2, first.a2))
-        , s1 (_mm_set_pd (second.s1, first.s1))
-        , s2 (_mm_set_pd (second.s2, first.s2))
-    {
-    }
-
-    /** x holds float values widened to double; so does the result. */
-    __m128d process (__m128d x) noexcept
-    {
-        const __m128d y = _mm_add_pd (_mm_mul_pd (b0, x), s1);
-        s1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1, x), _mm_mul_pd (a1, y)), s2);
-        s2 = _mm_sub_pd (_mm_mul_pd (b2, x), _mm_mul_pd (a2, y));
-        return _mm_cvtps_pd (_mm_cvtpd_ps (y));
-    }
-
-    void storeStates (BiquadSection& first, BiquadSection& second) const noexcept
-    {
-        first.s1 = _mm_cvtsd_f64 (s1);
-        second.s1 = _mm_cvtsd_f64 (_mm_unpackhi_pd (s1, s1));
-        first.s2 = _mm_cvtsd_f64 (s2);
-        second.s2 = _mm_cvtsd_f64 (_mm_unpackhi_pd (s2, s2));
-    }
-};
-
-inline float lowLane (__m128d v) noexcept
-{
-    return (float) _mm_cvtsd_f64 (v);
-}
-inline float highLane (__m128d v) noexcept
-{
-    return (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v));
-}
 #endif
 } // namespace
 
@@ -332,9 +291,8 @@ void TriBandSaturator::prepare (double newSampleRate, int newBlockSize)
     oversamplingFactor = 1 << stages;
     oversampledRate = sampleRate * oversamplingFactor;
 
-    oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
-        1, (size_t) stages, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
-    oversampler->initProcessing ((size_t) blockSize);
+    oversampler = std::make_unique<HalfBandOversampler> (1, stages);
+    oversampler->initProcessing (blockSize);
 
     wetBuffer.setSize (1, blockSize);
     dryBuffer.setSize (1, blockSize);
@@ -475,10 +433,10 @@ void TriBandSaturator::splitBands (const float* input, int length, float* low, f
     // The all-pass gives the low band the phase turn of the mid/high split, so the bands sum flat.
 #if THARNOKE_SATURATOR_SSE2
     // The low and the high side of each crossover run as pairs: one register, half the instructions.
-    SectionPair first (lowMidSplit.lowPass1, lowMidSplit.highPass1);
-    SectionPair second (lowMidSplit.lowPass2, lowMidSplit.highPass2);
-    SectionPair third (midHighSplit.lowPass1, midHighSplit.highPass1);
-    SectionPair fourth (midHighSplit.lowPass2, midHighSplit.highPass2);
+    BiquadPair first (lowMidSplit.lowPass1, lowMidSplit.highPass1);
+    BiquadPair second (lowMidSplit.lowPass2, lowMidSplit.highPass2);
+    BiquadPair third (midHighSplit.lowPass1, midHighSplit.highPass1);
+    BiquadPair fourth (midHighSplit.lowPass2, midHighSplit.highPass2);
     auto allPass = lowAllPass;
 
     // A four-stage pipeline, each stage one sample behind the one before: the stages of one
@@ -490,13 +448,13 @@ void TriBandSaturator::splitBands (const float* input, int length, float* low, f
         if (i >= 3)
         {
             const __m128d midAndHigh = fourth.process (afterThird);
-            mid[i - 3] = lowLane (midAndHigh);
-            high[i - 3] = highLane (midAndHigh);
+            mid[i - 3] = BiquadPair::lowLane (midAndHigh);
+            high[i - 3] = BiquadPair::highLane (midAndHigh);
         }
 
         if (i >= 2 && i < length + 2)
         {
-            low[i - 2] = allPass.process (lowLane (afterSecond));
+            low[i - 2] = allPass.process (BiquadPair::lowLane (afterSecond));
             afterThird = third.process (_mm_unpackhi_pd (afterSecond, afterSecond));
         }
 
@@ -643,10 +601,8 @@ void TriBandSaturator::process (float* samples, int numSamples) noexcept
     std::copy (samples, samples + n, wet);
     std::copy (samples, samples + n, dry);
 
-    auto wetBlock = juce::dsp::AudioBlock<float> (wetBuffer).getSubBlock (0, (size_t) n);
-    auto up = oversampler->processSamplesUp (wetBlock);
-    float* oversampled = up.getChannelPointer (0);
-    const int numOversampled = (int) up.getNumSamples();
+    float* oversampled = oversampler->processSamplesUp (&wet, n)[0];
+    const int numOversampled = n * oversamplingFactor;
 
     switch (curveType)
     {
@@ -661,7 +617,7 @@ void TriBandSaturator::process (float* samples, int numSamples) noexcept
             break;
     }
 
-    oversampler->processSamplesDown (wetBlock);
+    oversampler->processSamplesDown (&wet, n);
 
     for (int i = 0; i < n; ++i)
     {

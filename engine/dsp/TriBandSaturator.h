@@ -9,10 +9,7 @@
 #include <atomic>
 #include <memory>
 
-namespace juce::dsp
-{
-template <typename SampleType> class Oversampling;
-}
+class HalfBandOversampler;
 
 /** The saturator's settings, built by the processor from its parameters. */
 struct SaturationSettings
@@ -87,7 +84,7 @@ private:
     int blockSize = 512;
     int oversamplingFactor = 4;
 
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    std::unique_ptr<HalfBandOversampler> oversampler;
     juce::AudioBuffer<float> wetBuffer, dryBuffer;
 
     LinkwitzRileyCrossover lowMidSplit, midHighSplit;

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+/** 2, 4 or 8 times oversampling of one or two channels through cascaded half-band polyphase IIR
+    stages: the same filters, in the same arithmetic, as juce::dsp::Oversampling<float> with
+    filterHalfBandPolyphaseIIR at maximum quality and no latency compensation, so it gives the
+    same samples, bit for bit. It runs the two polyphase branches of both channels side by side in
+    one vector register, where JUCE runs them one after the other.
+
+    initProcessing allocates; everything else is wait-free and allocation-free. */
+class HalfBandOversampler
+{
+public:
+    HalfBandOversampler (int numChannels, int numStages);
+    ~HalfBandOversampler();
+
+    void initProcessing (int maximumBlockSize);
+    void reset() noexcept;
+
+    int getFactor() const noexcept { return 1 << (int) stages.size(); }
+
+    /** Up-samples numSamples of each channel; returns the channels of numSamples x factor samples,
+        which the caller may change in place before processSamplesDown. */
+    float* const* processSamplesUp (const float* const* input, int numSamples) noexcept;
+
+    /** Down-samples the oversampled channels into numSamples of each output channel. */
+    void processSamplesDown (float* const* output, int numSamples) noexcept;
+
+private:
+    struct Stage;
+
+    int numChannels;
+    std::vector<std::unique_ptr<Stage>> stages;
+};

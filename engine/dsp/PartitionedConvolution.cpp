@@ -1,0 +1,426 @@
+#include "engine/dsp/PartitionedConvolution.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+/** One run of uniform partitions of the response, with its frequency-domain input history. */
+struct PartitionedConvolution::Segment
+{
+    Segment (int partitionSize, int partitions, bool runsAtOnce, int responseChannels, int channels)
+        : size (partitionSize)
+        , numPartitions (partitions)
+        , numResponseChannels (responseChannels)
+        , immediate (runsAtOnce)
+        , numTasks (channels * (partitions + 2))
+        , fft (2 * partitionSize)
+        , bins (partitionSize + 1)
+        , half (AlignedFloats::padded ((size_t) partitionSize + 1))
+        , stride (2 * half)
+        , response ((size_t) (responseChannels * partitions) * stride)
+        , input ((size_t) (channels * partitions) * stride)
+        , sum ((size_t) channels * stride)
+        , output ((size_t) (channels * 2 * partitionSize))
+    {
+    }
+
+    /** One spectrum's real parts; its imaginary parts follow at + half. */
+    float* spectrum (AlignedFloats& array, int channel, int partition) noexcept
+    {
+        return array.get() + (size_t) (channel * numPartitions + partition) * stride;
+    }
+
+    float* sumOf (int channel) noexcept { return sum.get() + (size_t) channel * stride; }
+
+    float* outputHalf (int channel, int which) noexcept
+    {
+        return output.get() + (size_t) ((channel * 2 + which) * size);
+    }
+
+    void reset() noexcept
+    {
+        input.clear();
+        sum.clear();
+        output.clear();
+        current = 0;
+        slot = numPartitions - 1;
+        tasksDone = 0;
+        jobActive = false;
+        jobStart = 0;
+    }
+
+    const int size, numPartitions, numResponseChannels;
+    const bool immediate;
+    int numTasks; // (partitions + 2) per channel computed
+    const RealFft fft;
+    const int bins;
+    const size_t half, stride;
+    // Spectra split into real and imaginary parts, stride floats each.
+    AlignedFloats response; // [response channel][partition], scaled for the inverse
+    AlignedFloats input;    // [channel][slot]: spectra of the last blocks
+    AlignedFloats sum;      // [channel]: the running product sum of a job
+    AlignedFloats output;   // [channel][2][size]: the half that plays, the half being made
+
+    int current = 0;
+    int slot = 0;
+    int tasksDone = 0;
+    bool jobActive = false;
+    std::int64_t jobStart = 0;
+};
+
+namespace
+{
+// The inner loops below are built twice on x86-64, for AVX2 and for any such processor; the
+// machine's best is picked at load time.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define THARNOKE_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+#define THARNOKE_VECTOR_CLONES
+#endif
+
+/** sum += x h over n complex bins held as split real and imaginary parts. */
+THARNOKE_VECTOR_CLONES void multiplyAccumulate (float* __restrict sumRe, float* __restrict sumIm,
+                                                const float* __restrict xRe, const float* __restrict xIm,
+                                                const float* __restrict hRe, const float* __restrict hIm,
+                                                size_t n) noexcept
+{
+    for (size_t i = 0; i < n; ++i)
+    {
+        sumRe[i] += xRe[i] * hRe[i] - xIm[i] * hIm[i];
+        sumIm[i] += xRe[i] * hIm[i] + xIm[i] * hRe[i];
+    }
+}
+
+THARNOKE_VECTOR_CLONES void deinterleave (const float* __restrict complex, float* __restrict re, float* __restrict im,
+                                          int bins) noexcept
+{
+    for (int i = 0; i < bins; ++i)
+    {
+        re[i] = complex[2 * i];
+        im[i] = complex[2 * i + 1];
+    }
+}
+
+THARNOKE_VECTOR_CLONES void interleave (const float* __restrict re, const float* __restrict im,
+                                        float* __restrict complex, int bins) noexcept
+{
+    for (int i = 0; i < bins; ++i)
+    {
+        complex[2 * i] = re[i];
+        complex[2 * i + 1] = im[i];
+    }
+}
+
+/** out[k] = sum over i of h[i] x[k - i], for k < n: the response's head applied directly. */
+THARNOKE_VECTOR_CLONES void convolveDirect (float* __restrict out, const float* x, const float* __restrict h, int taps,
+                                            int n) noexcept
+{
+    std::fill (out, out + n, 0.0f);
+    for (int i = 0; i < taps; ++i)
+    {
+        const float tap = h[i];
+        const float* past = x - i;
+        for (int k = 0; k < n; ++k)
+            out[k] += tap * past[k];
+    }
+}
+
+int nextPowerOfTwo (int n) noexcept
+{
+    int p = 1;
+    while (p < n)
+        p *= 2;
+    return p;
+}
+} // namespace
+
+PartitionedConvolution::PartitionedConvolution (const float* const* response, int numResponseChannels, int length,
+                                                int channels)
+    : numChannels (std::clamp (channels, 1, 2))
+    , responseLength (std::max (0, length))
+    , responseChannels (std::clamp (numResponseChannels, 1, 2))
+    , headTaps (std::min (responseLength, headSize))
+{
+    // Successive engines take evenly scattered staggers (steps of the golden ratio).
+    static std::atomic<unsigned> engineCount{0};
+    stagger = std::fmod (0.6180339887 * engineCount++, 1.0);
+
+    // FFTW's planner must not run while another thread executes plans: every size this class can
+    // use is planned with the first engine, which is built while no audio runs (see RealFft).
+    for (int size = 2 * headSize; size <= 2 * largestPartition; size *= 2)
+        RealFft {size};
+
+    headResponse = AlignedFloats ((size_t) (responseChannels * headSize));
+    for (int rc = 0; rc < responseChannels; ++rc)
+        std::copy (response[rc], response[rc] + headTaps, headResponse.get() + rc * headSize);
+    headHistory = AlignedFloats ((size_t) (numChannels * 2 * headSize));
+
+    // Each later segment starts at twice its partition size and ends where the next one (four
+    // times larger, at most the largest size) must start; the largest size takes what is left.
+    int offset = headSize;
+    int size = headSize;
+    while (offset < responseLength)
+    {
+        const int next = std::min (4 * size, largestPartition);
+        const int limit = size == largestPartition ? INT_MAX : (2 * next - offset) / size;
+        const int partitions = std::min ((responseLength - offset + size - 1) / size, limit);
+        segments.push_back (
+            std::make_unique<Segment> (size, partitions, size == headSize, responseChannels, numChannels));
+        offset += partitions * size;
+        size = next;
+    }
+
+    const int largestSize = segments.empty() ? headSize : segments.back()->size;
+    scratch = AlignedFloats ((size_t) (2 * largestSize));
+    spectrumScratch = AlignedFloats (RealFft::spectrumSize (2 * largestSize));
+    ringSize = nextPowerOfTwo (3 * largestSize);
+    ring = AlignedFloats ((size_t) (numChannels * ringSize));
+
+    // The partitions' spectra, with the inverse FFT's scale folded in.
+    offset = headSize;
+    for (auto& segment : segments)
+    {
+        const int n = segment->size;
+        const float scale = 1.0f / (float) (2 * n);
+
+        for (int p = 0; p < segment->numPartitions; ++p, offset += n)
+        {
+            for (int rc = 0; rc < responseChannels; ++rc)
+            {
+                scratch.clear();
+                const int count = std::min (n, responseLength - offset);
+                for (int i = 0; i < count; ++i)
+                    scratch.get()[i] = response[rc][offset + i] * scale;
+
+                segment->fft.forward (scratch.get(), spectrumScratch.get());
+                float* spectrum = segment->spectrum (segment->response, rc, p);
+                deinterleave (spectrumScratch.get(), spectrum, spectrum + segment->half, segment->bins);
+            }
+        }
+    }
+
+    reset();
+}
+
+PartitionedConvolution::~PartitionedConvolution() = default;
+
+void PartitionedConvolution::reset() noexcept
+{
+    headHistory.clear();
+    ring.clear();
+    // All history is silence now, so a shared response channel meets the same past on both.
+    activeChannels = responseChannels == 1 ? 1 : numChannels;
+    for (auto& segment : segments)
+    {
+        segment->reset();
+        segment->numTasks = activeChannels * (segment->numPartitions + 2);
+    }
+    time = 0;
+}
+
+void PartitionedConvolution::splitChannels() noexcept
+{
+    // The second channel takes over the first one's history, jobs brought up to date.
+    for (auto& segment : segments)
+        finishJob (*segment);
+
+    std::memcpy (headHistory.get() + 2 * headSize, headHistory.get(), sizeof (float) * 2 * headSize);
+    std::memcpy (ring.get() + ringSize, ring.get(), sizeof (float) * (size_t) ringSize);
+    for (auto& segment : segments)
+    {
+        const size_t history = (size_t) segment->numPartitions * segment->stride;
+        std::memcpy (segment->input.get() + history, segment->input.get(), sizeof (float) * history);
+        std::memcpy (segment->outputHalf (1, 0), segment->outputHalf (0, 0),
+                     sizeof (float) * 2 * (size_t) segment->size);
+        segment->numTasks = numChannels * (segment->numPartitions + 2);
+    }
+    activeChannels = numChannels;
+}
+
+void PartitionedConvolution::process (float* const* channels, int numSamples) noexcept
+{
+    for (int done = 0; done < numSamples;)
+    {
+        const int phase = (int) (time & (headSize - 1));
+        const int n = std::min (numSamples - done, headSize - phase);
+        float* chunk[2] = {channels[0] + done, numChannels > 1 ? channels[1] + done : nullptr};
+        const auto bytes = sizeof (float) * (size_t) n;
+
+        if (activeChannels < numChannels && std::memcmp (chunk[0], chunk[1], bytes) != 0)
+            splitChannels();
+
+        writeInput (chunk, n);
+        addOutput (chunk, phase, n);
+        if (activeChannels < numChannels)
+            std::memcpy (chunk[1], chunk[0], bytes);
+        time += n;
+
+        if (phase + n == headSize)
+            completeHeadBlock();
+
+        advanceJobs();
+        done += n;
+    }
+}
+
+void PartitionedConvolution::writeInput (float* const* chunk, int n) noexcept
+{
+    const int phase = (int) (time & (headSize - 1));
+    const int position = (int) (time & (ringSize - 1));
+    const int first = std::min (n, ringSize - position);
+
+    for (int c = 0; c < activeChannels; ++c)
+    {
+        std::memcpy (headHistory.get() + (c * 2 + 1) * headSize + phase, chunk[c], sizeof (float) * (size_t) n);
+
+        float* history = ring.get() + (size_t) c * (size_t) ringSize;
+        std::memcpy (history + position, chunk[c], sizeof (float) * (size_t) first);
+        std::memcpy (history, chunk[c] + first, sizeof (float) * (size_t) (n - first));
+    }
+}
+
+void PartitionedConvolution::addOutput (float* const* chunk, int phase, int n) noexcept
+{
+    for (int c = 0; c < activeChannels; ++c)
+    {
+        float* out = chunk[c];
+        const float* h = headResponse.get() + std::min (c, responseChannels - 1) * headSize;
+        const float* x = headHistory.get() + (c * 2 + 1) * headSize + phase;
+
+        convolveDirect (out, x, h, headTaps, n);
+
+        for (auto& segment : segments)
+        {
+            const float* y = segment->outputHalf (c, segment->current) + (time & (segment->size - 1));
+            for (int k = 0; k < n; ++k)
+                out[k] += y[k];
+        }
+    }
+}
+
+void PartitionedConvolution::completeHeadBlock() noexcept
+{
+    for (int c = 0; c < activeChannels; ++c)
+    {
+        float* history = headHistory.get() + c * 2 * headSize;
+        std::memcpy (history, history + headSize, sizeof (float) * headSize);
+    }
+
+    for (auto& segment : segments)
+    {
+        if ((time & (segment->size - 1)) != 0)
+            continue;
+
+        // The first segment's result is due now; a later one's is due one partition from now,
+        // which its job then has to make.
+        if (segment->immediate)
+        {
+            startJob (*segment);
+            finishJob (*segment);
+            segment->current ^= 1;
+        }
+        else
+        {
+            finishJob (*segment);
+            segment->current ^= 1;
+            startJob (*segment);
+        }
+    }
+}
+
+void PartitionedConvolution::startJob (Segment& segment) noexcept
+{
+    segment.slot = (segment.slot + 1) % segment.numPartitions;
+    segment.tasksDone = 0;
+    segment.jobStart = time;
+    segment.jobActive = true;
+}
+
+void PartitionedConvolution::finishJob (Segment& segment) noexcept
+{
+    if (! segment.jobActive)
+        return;
+
+    while (segment.tasksDone < segment.numTasks)
+        runTask (segment, segment.tasksDone++);
+    segment.jobActive = false;
+}
+
+void PartitionedConvolution::advanceJobs() noexcept
+{
+    // Each job keeps pace with the time left before its result is due.
+    for (auto& segment : segments)
+    {
+        if (! segment->jobActive)
+            continue;
+
+        // The k-th task falls due k / (tasks + 1) of the way to the deadline, moved by this
+        // engine's stagger, so the last is done before the deadline and engines running side by
+        // side do not do their large transforms in the same call.
+        const auto elapsed = (double) (time - segment->jobStart) / segment->size;
+        const int due = std::min (segment->numTasks, (int) ((segment->numTasks + 1) * elapsed + stagger));
+        while (segment->tasksDone < due)
+            runTask (*segment, segment->tasksDone++);
+    }
+}
+
+void PartitionedConvolution::runTask (Segment& segment, int task) noexcept
+{
+    // Tasks in order: each channel's forward transform, each channel's products with every
+    // partition, each channel's inverse transform.
+    const int n = segment.size;
+    const int partitions = segment.numPartitions;
+
+    if (task < activeChannels)
+    {
+        const int c = task;
+        const int start = (int) ((segment.jobStart - 2 * n) & (ringSize - 1));
+        const int first = std::min (2 * n, ringSize - start);
+        const auto window = [&] (int channel, int part)
+        { return ring.get() + (size_t) channel * (size_t) ringSize + (part == 0 ? (size_t) start : 0); };
+        const auto sameWindow = [&]
+        {
+            return std::memcmp (window (0, 0), window (c, 0), sizeof (float) * (size_t) first) == 0 &&
+                   std::memcmp (window (0, 1), window (c, 1), sizeof (float) * (size_t) (2 * n - first)) == 0;
+        };
+
+        float* spectrum = segment.spectrum (segment.input, c, segment.slot);
+        std::fill (segment.sumOf (c), segment.sumOf (c) + segment.stride, 0.0f);
+
+        // Both channels often carry the same signal: one transform then serves both.
+        if (c > 0 && sameWindow())
+        {
+            std::memcpy (spectrum, segment.spectrum (segment.input, 0, segment.slot), sizeof (float) * segment.stride);
+            return;
+        }
+
+        std::memcpy (scratch.get(), window (c, 0), sizeof (float) * (size_t) first);
+        std::memcpy (scratch.get() + first, window (c, 1), sizeof (float) * (size_t) (2 * n - first));
+        segment.fft.forward (scratch.get(), spectrumScratch.get());
+        deinterleave (spectrumScratch.get(), spectrum, spectrum + segment.half, segment.bins);
+        return;
+    }
+
+    task -= activeChannels;
+    if (task < activeChannels * partitions)
+    {
+        const int c = task / partitions;
+        const int p = task % partitions;
+        const int responseChannel = std::min (c, segment.numResponseChannels - 1);
+        const int inputSlot = (segment.slot - p + partitions) % partitions;
+
+        const size_t half = segment.half;
+        float* sum = segment.sumOf (c);
+        const float* x = segment.spectrum (segment.input, c, inputSlot);
+        const float* h = segment.spectrum (segment.response, responseChannel, p);
+        multiplyAccumulate (sum, sum + half, x, x + half, h, h + half, half);
+        return;
+    }
+
+    const int c = task - activeChannels * partitions;
+    interleave (segment.sumOf (c), segment.sumOf (c) + segment.half, spectrumScratch.get(), segment.bins);
+    segment.fft.inverse (spectrumScratch.get(), scratch.get());
+    std::memcpy (segment.outputHalf (c, segment.current ^ 1), scratch.get() + n, sizeof (float) * (size_t) n);
+}

@@ -153,10 +153,15 @@ void CabSlot::drawFrontView (juce::Graphics& g, juce::Rectangle<float> area)
     auto modelLine = speakerChoices()[speaker] + "  /  " + cabinetChoices()[encl];
     if (layout.horn)
         modelLine << "  /  HORN";
+    const auto font = Theme::monoFont (10.5f * s, 0.18f);
+    const juce::Rectangle<float> lineArea (area.getX(), area.getBottom() - 4.0f * s, area.getWidth(), 18.0f * s);
+
+    // The low one-row cabinets reach down to this line: a dark backing keeps the names legible over them.
+    g.setColour (juce::Colour (0xff0c0807).withAlpha (0.85f));
+    g.fillRect (lineArea.withSizeKeepingCentre (font.getStringWidthFloat (modelLine) + 12.0f * s, 14.0f * s));
     g.setColour (Theme::dim);
-    g.setFont (Theme::monoFont (10.5f * s, 0.18f));
-    g.drawText (modelLine, juce::Rectangle<float> (area.getX(), area.getBottom() - 4.0f * s, area.getWidth(), 18.0f * s),
-                juce::Justification::centred, false);
+    g.setFont (font);
+    g.drawText (modelLine, lineArea, juce::Justification::centred, false);
 }
 
 void CabSlot::drawDriver (juce::Graphics& g, juce::Rectangle<float> driver, float k, bool miked, float z)

@@ -145,10 +145,22 @@ inline void shapeBand<tube> (const float* x, float* out, int length, float gain,
     {
         const __m128 u = _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (x + i), g), offset);
         const __m128 u2 = _mm_mul_ps (u, u);
-        const __m128 positive = _mm_div_ps (u, _mm_sqrt_ps (_mm_add_ps (one, _mm_mul_ps (slope, u2))));
-        const __m128 negative = _mm_div_ps (u, _mm_sqrt_ps (_mm_sqrt_ps (_mm_add_ps (one, _mm_mul_ps (u2, u2)))));
         const __m128 isPositive = _mm_cmpge_ps (u, _mm_setzero_ps());
-        const __m128 c = _mm_or_ps (_mm_and_ps (isPositive, positive), _mm_andnot_ps (isPositive, negative));
+        const int signs = _mm_movemask_ps (isPositive);
+
+        // A bass wave keeps its sign for thousands of oversampled samples: mostly only one knee
+        // is needed, and the divisions and roots are the costly part.
+        __m128 c;
+        if (signs == 0xF)
+            c = _mm_div_ps (u, _mm_sqrt_ps (_mm_add_ps (one, _mm_mul_ps (slope, u2))));
+        else if (signs == 0)
+            c = _mm_div_ps (u, _mm_sqrt_ps (_mm_sqrt_ps (_mm_add_ps (one, _mm_mul_ps (u2, u2)))));
+        else
+        {
+            const __m128 positive = _mm_div_ps (u, _mm_sqrt_ps (_mm_add_ps (one, _mm_mul_ps (slope, u2))));
+            const __m128 negative = _mm_div_ps (u, _mm_sqrt_ps (_mm_sqrt_ps (_mm_add_ps (one, _mm_mul_ps (u2, u2)))));
+            c = _mm_or_ps (_mm_and_ps (isPositive, positive), _mm_andnot_ps (isPositive, negative));
+        }
         _mm_storeu_ps (out + i, _mm_mul_ps (_mm_sub_ps (c, z), n));
     }
 

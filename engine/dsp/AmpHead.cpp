@@ -350,10 +350,10 @@ void AmpHead::runDrivenPath (float* samples, int numSamples) noexcept
 {
     // Work on local copies so the filter states stay in registers. Each control step is one chunk
     // run stage by stage (the curves at full width), which gives the same samples as running the
-    // chain per sample. The chunks move through three steps like a pipeline: while one chunk is
-    // in the input sections, the one before is in the blocker and the one before that in the
-    // output sections. The three share no state, so their recurrences overlap in the CPU instead
-    // of one waiting for the other.
+    // chain per sample. The chunks move through four steps like a pipeline: while one chunk is in
+    // the first input sections, the one before is in the shelf, the one before that in the
+    // blocker and the one before that in the output sections. The four share no state, so their
+    // recurrences overlap in the CPU instead of one waiting for the other.
     auto hp1 = highPass1, hp2 = highPass2, p1 = peak1, p2 = peak2, shelf = preShelf;
     auto lp1 = lowPass1, lp2 = lowPass2, p3 = peak3;
     auto blocker = interStageBlocker;
@@ -393,38 +393,42 @@ void AmpHead::runDrivenPath (float* samples, int numSamples) noexcept
         return chunk;
     };
 
-    Chunk input = nextChunk(), middle, output;
+    Chunk input = nextChunk(), shelved, blocked, output;
 
-    while (input.length > 0 || middle.length > 0 || output.length > 0)
+    while (input.length > 0 || shelved.length > 0 || blocked.length > 0 || output.length > 0)
     {
         float* const in = input.x;
-        float* const mid = middle.x;
+        float* const sh = shelved.x;
+        float* const mid = blocked.x;
         float* const out = output.x;
         const float normaliser = output.stage.outputNormaliser;
-        const int longest = std::max ({input.length, middle.length, output.length});
+        const int longest = std::max ({input.length, shelved.length, blocked.length, output.length});
 
         int i = 0;
 #if THARNOKE_BIQUAD_PAIR
-        // While both ends are busy, the first three input sections and the three output sections
-        // run side by side in pairs: lane by lane the same operations as the scalar sections.
-        const int paired = std::min (input.length, output.length);
+        // While the input, shelf and output steps are all busy, their eight sections run side by
+        // side in four pairs: lane by lane the same operations as the scalar sections.
+        const int paired = std::min ({input.length, shelved.length, output.length});
         if (paired > 0)
         {
-            BiquadPair first (hp1, lp1), second (hp2, lp2), third (p1, p3);
+            BiquadPair first (hp1, lp1), second (hp2, lp2), third (p1, p3), fourth (p2, shelf);
 
             for (; i < paired; ++i)
             {
                 const __m128d y =
                     third.process (second.process (first.process (_mm_set_pd ((double) out[i], (double) in[i]))));
                 out[i] = BiquadPair::highLane (y) * normaliser;
-                if (i < middle.length)
+                if (i < blocked.length)
                     mid[i] = (float) blocker.process (mid[i] - offset, blockerCoefficient);
-                in[i] = shelf.process (p2.process (BiquadPair::lowLane (y)));
+                const __m128d z = fourth.process (_mm_unpacklo_pd (y, _mm_cvtps_pd (_mm_load_ss (sh + i))));
+                in[i] = BiquadPair::lowLane (z);
+                sh[i] = BiquadPair::highLane (z);
             }
 
             first.storeStates (hp1, lp1);
             second.storeStates (hp2, lp2);
             third.storeStates (p1, p3);
+            fourth.storeStates (p2, shelf);
         }
 #endif
 
@@ -432,20 +436,23 @@ void AmpHead::runDrivenPath (float* samples, int numSamples) noexcept
         {
             if (i < output.length)
                 out[i] = p3.process (lp2.process (lp1.process (out[i]))) * normaliser;
-            if (i < middle.length)
+            if (i < blocked.length)
                 mid[i] = (float) blocker.process (mid[i] - offset, blockerCoefficient);
+            if (i < shelved.length)
+                sh[i] = shelf.process (sh[i]);
             if (i < input.length)
-                in[i] = shelf.process (p2.process (p1.process (hp2.process (hp1.process (in[i])))));
+                in[i] = p2.process (p1.process (hp2.process (hp1.process (in[i]))));
         }
 
-        if (middle.length > 0)
+        if (blocked.length > 0)
             blockPeak =
-                std::max (blockPeak, secondStageRun (mid, middle.length, clipper, middle.stage.secondStageGain));
-        if (input.length > 0)
-            firstStageRun (in, input.length, clipper, input.stage.driveGain, bias);
+                std::max (blockPeak, secondStageRun (mid, blocked.length, clipper, blocked.stage.secondStageGain));
+        if (shelved.length > 0)
+            firstStageRun (sh, shelved.length, clipper, shelved.stage.driveGain, bias);
 
-        output = middle;
-        middle = input;
+        output = blocked;
+        blocked = shelved;
+        shelved = input;
         input = nextChunk();
     }
 

@@ -409,26 +409,47 @@ void AmpHead::runDrivenPath (float* samples, int numSamples) noexcept
         // While the input, shelf and output steps are all busy, their eight sections run side by
         // side in four pairs: lane by lane the same operations as the scalar sections.
         const int paired = std::min ({input.length, shelved.length, output.length});
-        if (paired > 0)
+        if (paired >= 2)
         {
-            BiquadPair first (hp1, lp1), second (hp2, lp2), third (p1, p3), fourth (p2, shelf);
-
-            for (; i < paired; ++i)
+            // Within the pairs a sample goes through the first pair one step, the second pair the
+            // next and the third pair the step after, so the three pairs of one step work on
+            // different samples and do not wait for each other; the first two steps and the last
+            // two are run section by section around the loop.
+            const auto toPair = [] (float low, float high) noexcept
+            { return _mm_set_pd ((double) high, (double) low); };
+            const auto finish = [&] (int k, __m128d y, BiquadPair& last) noexcept
             {
-                const __m128d y =
-                    third.process (second.process (first.process (_mm_set_pd ((double) out[i], (double) in[i]))));
-                out[i] = BiquadPair::highLane (y) * normaliser;
-                if (i < blocked.length)
-                    mid[i] = (float) blocker.process (mid[i] - offset, blockerCoefficient);
-                const __m128d z = fourth.process (_mm_unpacklo_pd (y, _mm_cvtps_pd (_mm_load_ss (sh + i))));
-                in[i] = BiquadPair::lowLane (z);
-                sh[i] = BiquadPair::highLane (z);
+                out[k] = BiquadPair::highLane (y) * normaliser;
+                if (k < blocked.length)
+                    mid[k] = (float) blocker.process (mid[k] - offset, blockerCoefficient);
+                const __m128d z = last.process (_mm_unpacklo_pd (y, _mm_cvtps_pd (_mm_load_ss (sh + k))));
+                in[k] = BiquadPair::lowLane (z);
+                sh[k] = BiquadPair::highLane (z);
+            };
+
+            const float a0Low = hp1.process (in[0]), a0High = lp1.process (out[0]);
+            const float a1Low = hp1.process (in[1]), a1High = lp1.process (out[1]);
+            const float b0Low = hp2.process (a0Low), b0High = lp2.process (a0High);
+
+            BiquadPair first (hp1, lp1), second (hp2, lp2), third (p1, p3), fourth (p2, shelf);
+            __m128d afterFirst = toPair (a1Low, a1High), afterSecond = toPair (b0Low, b0High);
+
+            for (i = 2; i < paired; ++i)
+            {
+                const __m128d y = third.process (afterSecond);
+                afterSecond = second.process (afterFirst);
+                afterFirst = first.process (_mm_set_pd ((double) out[i], (double) in[i]));
+                finish (i - 2, y, fourth);
             }
+
+            finish (paired - 2, third.process (afterSecond), fourth);
+            finish (paired - 1, third.process (second.process (afterFirst)), fourth);
 
             first.storeStates (hp1, lp1);
             second.storeStates (hp2, lp2);
             third.storeStates (p1, p3);
             fourth.storeStates (p2, shelf);
+            i = paired;
         }
 #endif
 

@@ -1,5 +1,6 @@
 #include "engine/dsp/AmpHead.h"
 
+#include "engine/dsp/BiquadPair.h"
 #include "engine/dsp/HalfBandOversampler.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -8,10 +9,10 @@
 #include <cmath>
 
 #if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define THARNOKE_AMP_SSE 1
+#include <emmintrin.h>
+#define THARNOKE_AMP_SSE 1
 #else
- #define THARNOKE_AMP_SSE 0
+#define THARNOKE_AMP_SSE 0
 #endif
 
 namespace
@@ -209,7 +210,7 @@ void AmpHead::prepare (double newSampleRate, int blockSize)
     compressor.prepare (sampleRate, 6.0f, 150.0f);
 
     const int controlSteps = LinearSmoother::controlStepsFor (0.04, sampleRate);
-    for (auto* ramp : { &driveRamp, &lowRamp, &lowMidRamp, &highMidRamp, &trebleRamp })
+    for (auto* ramp : {&driveRamp, &lowRamp, &lowMidRamp, &highMidRamp, &trebleRamp})
         ramp->setLength (controlSteps);
 
     const int samples = LinearSmoother::samplesFor (0.03, sampleRate);
@@ -229,8 +230,8 @@ void AmpHead::reset() noexcept
 
     compressor.reset();
 
-    for (auto* section : { &cleanAllPass, &highPass1, &highPass2, &peak1, &peak2, &preShelf, &lowPass1, &lowPass2,
-                           &peak3, &bassShelf, &lowMidPeak, &highMidPeak, &trebleShelf, &postLowShelf, &postHighShelf })
+    for (auto* section : {&cleanAllPass, &highPass1, &highPass2, &peak1, &peak2, &preShelf, &lowPass1, &lowPass2,
+                          &peak3, &bassShelf, &lowMidPeak, &highMidPeak, &trebleShelf, &postLowShelf, &postHighShelf})
         section->reset();
 
     inputBlocker.reset();
@@ -337,7 +338,7 @@ void AmpHead::process (const float* input, float* output, int numSamples) noexce
     }
 
     // Both paths go through the oversampler so that they stay aligned in time.
-    float* channels[] = { clean, driven };
+    float* channels[] = {clean, driven};
     float* const* upsampled = oversampler->processSamplesUp (channels, n);
     runDrivenPath (upsampled[1], n * oversamplingFactor);
     oversampler->processSamplesDown (channels, n);
@@ -347,17 +348,35 @@ void AmpHead::process (const float* input, float* output, int numSamples) noexce
 
 void AmpHead::runDrivenPath (float* samples, int numSamples) noexcept
 {
-    // Work on local copies so the filter states stay in registers; each control step is one
-    // chunk run stage by stage, which gives the same samples as running the chain per sample.
+    // Work on local copies so the filter states stay in registers. Each control step is one chunk
+    // run stage by stage (the curves at full width), which gives the same samples as running the
+    // chain per sample. The chunks move through four steps like a pipeline: while one chunk is in
+    // the first input sections, the one before is in the shelf, the one before that in the
+    // blocker and the one before that in the output sections. The four share no state, so their
+    // recurrences overlap in the CPU instead of one waiting for the other.
     auto hp1 = highPass1, hp2 = highPass2, p1 = peak1, p2 = peak2, shelf = preShelf;
     auto lp1 = lowPass1, lp2 = lowPass2, p3 = peak3;
     auto blocker = interStageBlocker;
     const int clipper = voicing.clipperType;
     const float bias = voicing.bias;
+    const float offset = shaperOffset;
+    const double blockerCoefficient = interStageCoefficient;
     float blockPeak = 0.0f;
 
-    for (int start = 0; start < numSamples;)
+    struct Chunk
     {
+        float* x = nullptr;
+        int length = 0;
+        DriveStage stage;
+    };
+
+    int start = 0;
+    const auto nextChunk = [&]() noexcept
+    {
+        Chunk chunk;
+        if (start >= numSamples)
+            return chunk;
+
         if (--driveCounter <= 0)
         {
             driveCounter = controlStep * oversamplingFactor;
@@ -366,28 +385,96 @@ void AmpHead::runDrivenPath (float* samples, int numSamples) noexcept
                 applyDrive (drive);
         }
 
-        const int length = std::min (numSamples - start, driveCounter);
-        driveCounter -= length - 1;
-        float* const x = samples + start;
-        start += length;
+        chunk.length = std::min (numSamples - start, driveCounter);
+        driveCounter -= chunk.length - 1;
+        chunk.x = samples + start;
+        chunk.stage = driveStage;
+        start += chunk.length;
+        return chunk;
+    };
 
-        for (int i = 0; i < length; ++i)
-            x[i] = shelf.process (p2.process (p1.process (hp2.process (hp1.process (x[i])))));
+    Chunk input = nextChunk(), shelved, blocked, output;
 
-        const float driveGain = driveStage.driveGain;
-        const float secondStageGain = driveStage.secondStageGain;
+    while (input.length > 0 || shelved.length > 0 || blocked.length > 0 || output.length > 0)
+    {
+        float* const in = input.x;
+        float* const sh = shelved.x;
+        float* const mid = blocked.x;
+        float* const out = output.x;
+        const float normaliser = output.stage.outputNormaliser;
+        const int longest = std::max ({input.length, shelved.length, blocked.length, output.length});
 
-        firstStageRun (x, length, clipper, driveGain, bias);
+        int i = 0;
+#if THARNOKE_BIQUAD_PAIR
+        // While the input, shelf and output steps are all busy, their eight sections run side by
+        // side in four pairs: lane by lane the same operations as the scalar sections.
+        const int paired = std::min ({input.length, shelved.length, output.length});
+        if (paired >= 2)
+        {
+            // Within the pairs a sample goes through the first pair one step, the second pair the
+            // next and the third pair the step after, so the three pairs of one step work on
+            // different samples and do not wait for each other; the first two steps and the last
+            // two are run section by section around the loop.
+            const auto toPair = [] (float low, float high) noexcept
+            { return _mm_set_pd ((double) high, (double) low); };
+            const auto finish = [&] (int k, __m128d y, BiquadPair& last) noexcept
+            {
+                out[k] = BiquadPair::highLane (y) * normaliser;
+                if (k < blocked.length)
+                    mid[k] = (float) blocker.process (mid[k] - offset, blockerCoefficient);
+                const __m128d z = last.process (_mm_unpacklo_pd (y, _mm_cvtps_pd (_mm_load_ss (sh + k))));
+                in[k] = BiquadPair::lowLane (z);
+                sh[k] = BiquadPair::highLane (z);
+            };
 
-        for (int i = 0; i < length; ++i)
-            x[i] = (float) blocker.process (x[i] - shaperOffset, interStageCoefficient);
+            const float a0Low = hp1.process (in[0]), a0High = lp1.process (out[0]);
+            const float a1Low = hp1.process (in[1]), a1High = lp1.process (out[1]);
+            const float b0Low = hp2.process (a0Low), b0High = lp2.process (a0High);
 
-        blockPeak = std::max (blockPeak, secondStageRun (x, length, clipper, secondStageGain));
+            BiquadPair first (hp1, lp1), second (hp2, lp2), third (p1, p3), fourth (p2, shelf);
+            __m128d afterFirst = toPair (a1Low, a1High), afterSecond = toPair (b0Low, b0High);
 
-        const float normaliser = driveStage.outputNormaliser;
+            for (i = 2; i < paired; ++i)
+            {
+                const __m128d y = third.process (afterSecond);
+                afterSecond = second.process (afterFirst);
+                afterFirst = first.process (_mm_set_pd ((double) out[i], (double) in[i]));
+                finish (i - 2, y, fourth);
+            }
 
-        for (int i = 0; i < length; ++i)
-            x[i] = p3.process (lp2.process (lp1.process (x[i]))) * normaliser;
+            finish (paired - 2, third.process (afterSecond), fourth);
+            finish (paired - 1, third.process (second.process (afterFirst)), fourth);
+
+            first.storeStates (hp1, lp1);
+            second.storeStates (hp2, lp2);
+            third.storeStates (p1, p3);
+            fourth.storeStates (p2, shelf);
+            i = paired;
+        }
+#endif
+
+        for (; i < longest; ++i)
+        {
+            if (i < output.length)
+                out[i] = p3.process (lp2.process (lp1.process (out[i]))) * normaliser;
+            if (i < blocked.length)
+                mid[i] = (float) blocker.process (mid[i] - offset, blockerCoefficient);
+            if (i < shelved.length)
+                sh[i] = shelf.process (sh[i]);
+            if (i < input.length)
+                in[i] = p2.process (p1.process (hp2.process (hp1.process (in[i]))));
+        }
+
+        if (blocked.length > 0)
+            blockPeak =
+                std::max (blockPeak, secondStageRun (mid, blocked.length, clipper, blocked.stage.secondStageGain));
+        if (shelved.length > 0)
+            firstStageRun (sh, shelved.length, clipper, shelved.stage.driveGain, bias);
+
+        output = blocked;
+        blocked = shelved;
+        shelved = input;
+        input = nextChunk();
     }
 
     highPass1 = hp1;
@@ -424,10 +511,10 @@ void AmpHead::runToneAndOutput (float* output, int numSamples) noexcept
             const float highMid = highMidRamp.next();
             const float treble = trebleRamp.next();
 
-            if (std::abs (low - appliedLow) > redesignThreshold
-                || std::abs (lowMid - appliedLowMid) > redesignThreshold
-                || std::abs (highMid - appliedHighMid) > redesignThreshold
-                || std::abs (treble - appliedTreble) > redesignThreshold)
+            if (std::abs (low - appliedLow) > redesignThreshold ||
+                std::abs (lowMid - appliedLowMid) > redesignThreshold ||
+                std::abs (highMid - appliedHighMid) > redesignThreshold ||
+                std::abs (treble - appliedTreble) > redesignThreshold)
             {
                 appliedLow = low;
                 appliedLowMid = lowMid;

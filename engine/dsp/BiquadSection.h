@@ -26,6 +26,13 @@ struct BiquadSection
         b0 = 1.0;
         b1 = b2 = a1 = a2 = 0.0;
     }
+
+    /** True when the section passes its input through unchanged: identity coefficients and no
+        state left over from earlier coefficients. Skipping such a section changes no sample. */
+    bool isTransparent() const noexcept
+    {
+        return b0 == 1.0 && b1 == 0.0 && b2 == 0.0 && a1 == 0.0 && a2 == 0.0 && s1 == 0.0 && s2 == 0.0;
+    }
 };
 
 // Audio EQ Cookbook designers (shelves in their Q form). The frequency is clamped to 5 Hz .. 0.49 fs.

@@ -54,6 +54,11 @@ void Compressor::process (float* samples, int numSamples) noexcept
 
     float largestReduction = 0.0f;
 
+    // The make-up gain depends on the amount alone, which rests for most blocks: it is worked
+    // out again only when the amount moves.
+    float makeupAmount = 0.0f, makeupDb = 0.0f;
+    bool makeupKnown = false;
+
     for (int i = 0; i < numSamples; ++i)
     {
         const float x = samples[i];
@@ -71,7 +76,14 @@ void Compressor::process (float* samples, int numSamples) noexcept
         if (a <= 0.0f && gainReduction > -1e-4f)
             gainReduction = 0.0f;
 
-        const float gainDb = 0.75f * (-12.0f - computeGain (-12.0f, a)) + 1.5f * a + gainReduction;
+        if (! makeupKnown || a != makeupAmount)
+        {
+            makeupAmount = a;
+            makeupDb = 0.75f * (-12.0f - computeGain (-12.0f, a)) + 1.5f * a;
+            makeupKnown = true;
+        }
+
+        const float gainDb = makeupDb + gainReduction;
         samples[i] = gainDb <= -100.0f ? 0.0f : x * std::pow (10.0f, gainDb / 20.0f);
 
         largestReduction = std::max (largestReduction, -gainReduction);

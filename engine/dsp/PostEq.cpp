@@ -1,5 +1,9 @@
 #include "engine/dsp/PostEq.h"
 
+#include "engine/dsp/BiquadPair.h"
+
+#include <algorithm>
+
 namespace
 {
 // The smoothers follow the field order of EqSettings.
@@ -107,7 +111,8 @@ void PostEq::process (float* left, float* right, int numSamples) noexcept
     if (isFullyOff (mix))
         return;
 
-    for (int i = 0; i < numSamples; ++i)
+    // Cut the block at the control steps, so the sample loop runs free of control work.
+    for (int start = 0; start < numSamples;)
     {
         if (--controlCounter <= 0)
         {
@@ -115,22 +120,84 @@ void PostEq::process (float* left, float* right, int numSamples) noexcept
             updateCoefficients();
         }
 
-        const float m = mix.next();
-
-        if (left != nullptr)
-        {
-            const float x = left[i];
-            left[i] = x + m * (leftSet.process (x) - x);
-        }
-
-        if (right != nullptr)
-        {
-            const float x = right[i];
-            right[i] = x + m * (rightSet.process (x) - x);
-        }
+        const int length = std::min (controlCounter, numSamples - start);
+        controlCounter -= length - 1;
+        processRun (left != nullptr ? left + start : nullptr, right != nullptr ? right + start : nullptr, length);
+        start += length;
     }
 
     // A fade-out just ended: the next switch-on starts from silence, not from a stale tail.
     if (isFullyOff (mix))
         clearStates();
+}
+
+void PostEq::processRun (float* left, float* right, int numSamples) noexcept
+{
+    // Neutral sections (most of them at the default settings) pass the signal exactly as it is,
+    // and x + m * (x - x) is x again: only the sections that shape the sound are run.
+    int active[EqSectionSet::numSections];
+    int numActive = 0;
+    for (int s = 0; s < EqSectionSet::numSections; ++s)
+        if (! (leftSet.sections[(size_t) s].isTransparent() && rightSet.sections[(size_t) s].isTransparent()))
+            active[numActive++] = s;
+
+    if (numActive == 0)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            mix.next();
+        return;
+    }
+
+#if THARNOKE_BIQUAD_PAIR
+    if (left != nullptr && right != nullptr)
+    {
+        // Both channels side by side, lane by lane the same operations as the scalar sections.
+        BiquadPair pairs[EqSectionSet::numSections] = {
+            {leftSet.sections[0], rightSet.sections[0]}, {leftSet.sections[1], rightSet.sections[1]},
+            {leftSet.sections[2], rightSet.sections[2]}, {leftSet.sections[3], rightSet.sections[3]},
+            {leftSet.sections[4], rightSet.sections[4]}, {leftSet.sections[5], rightSet.sections[5]},
+            {leftSet.sections[6], rightSet.sections[6]},
+        };
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float m = mix.next();
+            const float x = left[i], z = right[i];
+            __m128d v = _mm_set_pd ((double) z, (double) x);
+            for (int k = 0; k < numActive; ++k)
+                v = pairs[active[k]].process (v);
+
+            left[i] = x + m * (BiquadPair::lowLane (v) - x);
+            right[i] = z + m * (BiquadPair::highLane (v) - z);
+        }
+
+        for (int k = 0; k < numActive; ++k)
+            pairs[active[k]].storeStates (leftSet.sections[(size_t) active[k]], rightSet.sections[(size_t) active[k]]);
+        return;
+    }
+#endif
+
+    const auto run = [&active, numActive] (EqSectionSet& set, float x) noexcept
+    {
+        for (int k = 0; k < numActive; ++k)
+            x = set.sections[(size_t) active[k]].process (x);
+        return x;
+    };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float m = mix.next();
+
+        if (left != nullptr)
+        {
+            const float x = left[i];
+            left[i] = x + m * (run (leftSet, x) - x);
+        }
+
+        if (right != nullptr)
+        {
+            const float x = right[i];
+            right[i] = x + m * (run (rightSet, x) - x);
+        }
+    }
 }

@@ -28,6 +28,9 @@ public:
 private:
     void clearStates() noexcept;
 
+    /** A run of samples within one control step, through the sections that change the signal. */
+    void processRun (float* left, float* right, int numSamples) noexcept;
+
     double sampleRate = 48000.0;
     EqSectionSet leftSet, rightSet;
     std::array<LinearSmoother, numValues> values = makeDefaultValues();

@@ -1,4 +1,5 @@
 #include "engine/dsp/SmartExpander.h"
+#include "engine/dsp/BiquadPair.h"
 #include "engine/dsp/Decibels.h"
 
 #include <algorithm>
@@ -31,8 +32,8 @@ struct Voice
 
 // Two different takes: timing and colour set apart so they never sound like one chorused copy.
 constexpr Voice voices[2] = {
-    { 9.0, 0.35, 380.0, 0.9, -2.0, 2600.0, 0.7, 2.5, 11000.0 },
-    { 15.0, 0.45, 720.0, 0.8, 1.5, 3800.0, 0.7, -2.0, 7500.0 },
+    {9.0, 0.35, 380.0, 0.9, -2.0, 2600.0, 0.7, 2.5, 11000.0},
+    {15.0, 0.45, 720.0, 0.8, 1.5, 3800.0, 0.7, -2.0, 7500.0},
 };
 } // namespace
 
@@ -107,9 +108,8 @@ float SmartExpander::levelDi (float di) noexcept
     levellerEnvelope = magnitude + (levellerEnvelope - magnitude) * k;
 
     // Above -30 dBFS the level is pulled three quarters of the way down to it.
-    levellerGain = levellerEnvelope > levellerThreshold
-                       ? std::pow (levellerThreshold / levellerEnvelope, levellerStrength)
-                       : 1.0f;
+    levellerGain =
+        levellerEnvelope > levellerThreshold ? std::pow (levellerThreshold / levellerEnvelope, levellerStrength) : 1.0f;
     return g * levellerGain;
 }
 
@@ -129,7 +129,7 @@ float SmartExpander::updateLoudnessRatio (float di, float mix) noexcept
     return ratio;
 }
 
-float SmartExpander::runSide (SmartExpanderSide& side, float input, double driftFollow) noexcept
+float SmartExpander::readSide (SmartExpanderSide& side, float input, double driftFollow) noexcept
 {
     side.delayLine[(size_t) side.writeIndex] = input;
 
@@ -146,14 +146,15 @@ float SmartExpander::runSide (SmartExpanderSide& side, float input, double drift
     side.drift += (side.driftTarget - side.drift) * driftFollow;
     side.wobble += (side.wobbleTarget - side.wobble) * driftFollow;
 
-    float y = side.readCubic ((side.drift + side.baseDelayMs) * sampleRate / 1000.0);
-    for (auto& section : side.tone)
-        y = section.process (y);
+    return side.readCubic ((side.drift + side.baseDelayMs) * sampleRate / 1000.0);
+}
 
+float SmartExpander::finishSide (SmartExpanderSide& side, float toned) noexcept
+{
     if (++side.writeIndex >= (int) side.delayLine.size())
         side.writeIndex = 0;
 
-    return (float) ((1.0 + side.wobble) * y);
+    return (float) ((1.0 + side.wobble) * toned);
 }
 
 void SmartExpander::writeDelayLines (float input) noexcept
@@ -174,17 +175,49 @@ void SmartExpander::process (const float* di, float* left, float* right, int num
     const float levelLin = decibelsToGain (levelDb);
     const double driftFollow = 1.0 - std::exp (-1.0 / (driftSeconds * sampleRate));
 
+#if THARNOKE_BIQUAD_PAIR
+    // The two takes' tone sections side by side, held in registers for the block; lane by lane the
+    // same operations as the scalar sections.
+    BiquadPair tone[3] = {{sides[0].tone[0], sides[1].tone[0]},
+                          {sides[0].tone[1], sides[1].tone[1]},
+                          {sides[0].tone[2], sides[1].tone[2]}};
+#endif
+
     for (int i = 0; i < numSamples; ++i)
     {
         const float v = levelDi (di[i]);
         updateLoudnessRatio (di[i] * levellerGain, 0.5f * (left[i] + right[i]));
         takeGain = levelLin * onRamp.next() * ratio;
 
-        const float takeLeft = runSide (sides[0], v, driftFollow);
-        const float takeRight = runSide (sides[1], v, driftFollow);
+        // The left take draws its random targets before the right one.
+        const float readLeft = readSide (sides[0], v, driftFollow);
+        const float readRight = readSide (sides[1], v, driftFollow);
+
+#if THARNOKE_BIQUAD_PAIR
+        __m128d y = _mm_set_pd ((double) readRight, (double) readLeft);
+        for (auto& pair : tone)
+            y = pair.process (y);
+        const float tonedLeft = BiquadPair::lowLane (y);
+        const float tonedRight = BiquadPair::highLane (y);
+#else
+        float tonedLeft = readLeft, tonedRight = readRight;
+        for (int k = 0; k < 3; ++k)
+        {
+            tonedLeft = sides[0].tone[k].process (tonedLeft);
+            tonedRight = sides[1].tone[k].process (tonedRight);
+        }
+#endif
+
+        const float takeLeft = finishSide (sides[0], tonedLeft);
+        const float takeRight = finishSide (sides[1], tonedRight);
         left[i] += takeLeft * takeGain;
         right[i] += takeRight * takeGain;
     }
+
+#if THARNOKE_BIQUAD_PAIR
+    for (int k = 0; k < 3; ++k)
+        tone[k].storeStates (sides[0].tone[k], sides[1].tone[k]);
+#endif
 }
 
 void SmartExpander::feedDelayLines (const float* di, const float* left, const float* right, int numSamples) noexcept

@@ -39,7 +39,10 @@ public:
     bool isActive() const noexcept { return onRamp.current > 0.0f || onRamp.target > 0.0f; }
 
 private:
-    float runSide (SmartExpanderSide& side, float input, double driftFollow) noexcept;
+    /** Writes the input, moves the drift and returns the take's delayed sample, before its tone. */
+    float readSide (SmartExpanderSide& side, float input, double driftFollow) noexcept;
+    /** Advances the line and applies the level wobble to the toned sample. */
+    float finishSide (SmartExpanderSide& side, float toned) noexcept;
     void writeDelayLines (float input) noexcept;
 
     double sampleRate = 48000.0;
@@ -58,5 +61,5 @@ private:
     LinearSmoother onRamp;
 
     // Runs on across resets and prepares: every session starts the same sequence, never a repeat of it.
-    CongruentialRandom random { randomSeed };
+    CongruentialRandom random{randomSeed};
 };

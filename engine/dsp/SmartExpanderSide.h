@@ -18,15 +18,8 @@ struct SmartExpanderSide
     int countdown = 0;                       // samples until the next random targets
     BiquadSection tone[3];                   // peak, high shelf, low-pass
 
-    /** The line's sample at any index, wrapped into the line. */
-    float sampleAt (int index) const noexcept
-    {
-        const int size = (int) delayLine.size();
-        const int wrapped = index % size;
-        return delayLine[(size_t) (wrapped < 0 ? wrapped + size : wrapped)];
-    }
-
-    /** Catmull-Rom read delaySamples behind the write index, where the newest sample sits. */
+    /** Catmull-Rom read delaySamples behind the write index, where the newest sample sits; the line
+        holds at least four samples. */
     float readCubic (double delaySamples) const noexcept
     {
         const double position = writeIndex - delaySamples;
@@ -34,11 +27,27 @@ struct SmartExpanderSide
         const double t = position - whole;
         const int k = (int) whole;
 
-        const double a = sampleAt (k - 1);
-        const double b = sampleAt (k);
-        const double c = sampleAt (k + 1);
-        const double d = sampleAt (k + 2);
+        // The four taps are neighbours: wrap the first one, then step along without a division each.
+        const int size = (int) delayLine.size();
+        int first = k - 1;
+        if (first < 0)
+            first += size;
+        if (first < 0 || first >= size)
+            first = ((k - 1) % size + size) % size;
 
-        return (float) (b + t * (0.5 * (c - a) + t * ((a - 2.5 * b + 2.0 * c - 0.5 * d) + t * (1.5 * (b - c) + 0.5 * (d - a)))));
+        const float* line = delayLine.data();
+        const auto tap = [line, size, first] (int offset) noexcept
+        {
+            const int index = first + offset;
+            return (double) line[index >= size ? index - size : index];
+        };
+
+        const double a = tap (0);
+        const double b = tap (1);
+        const double c = tap (2);
+        const double d = tap (3);
+
+        return (float) (b + t * (0.5 * (c - a) +
+                                 t * ((a - 2.5 * b + 2.0 * c - 0.5 * d) + t * (1.5 * (b - c) + 0.5 * (d - a)))));
     }
 };

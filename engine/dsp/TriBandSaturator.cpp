@@ -145,10 +145,22 @@ inline void shapeBand<tube> (const float* x, float* out, int length, float gain,
     {
         const __m128 u = _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (x + i), g), offset);
         const __m128 u2 = _mm_mul_ps (u, u);
-        const __m128 positive = _mm_div_ps (u, _mm_sqrt_ps (_mm_add_ps (one, _mm_mul_ps (slope, u2))));
-        const __m128 negative = _mm_div_ps (u, _mm_sqrt_ps (_mm_sqrt_ps (_mm_add_ps (one, _mm_mul_ps (u2, u2)))));
         const __m128 isPositive = _mm_cmpge_ps (u, _mm_setzero_ps());
-        const __m128 c = _mm_or_ps (_mm_and_ps (isPositive, positive), _mm_andnot_ps (isPositive, negative));
+        const int signs = _mm_movemask_ps (isPositive);
+
+        // A bass wave keeps its sign for thousands of oversampled samples: mostly only one knee
+        // is needed, and the divisions and roots are the costly part.
+        __m128 c;
+        if (signs == 0xF)
+            c = _mm_div_ps (u, _mm_sqrt_ps (_mm_add_ps (one, _mm_mul_ps (slope, u2))));
+        else if (signs == 0)
+            c = _mm_div_ps (u, _mm_sqrt_ps (_mm_sqrt_ps (_mm_add_ps (one, _mm_mul_ps (u2, u2)))));
+        else
+        {
+            const __m128 positive = _mm_div_ps (u, _mm_sqrt_ps (_mm_add_ps (one, _mm_mul_ps (slope, u2))));
+            const __m128 negative = _mm_div_ps (u, _mm_sqrt_ps (_mm_sqrt_ps (_mm_add_ps (one, _mm_mul_ps (u2, u2)))));
+            c = _mm_or_ps (_mm_and_ps (isPositive, positive), _mm_andnot_ps (isPositive, negative));
+        }
         _mm_storeu_ps (out + i, _mm_mul_ps (_mm_sub_ps (c, z), n));
     }
 
@@ -531,56 +543,57 @@ template <int type> void TriBandSaturator::processSegment (float* data, int leng
 
     const float zero = curve<type> (0.0f);
 
+    // The curves first, over the whole segment: their samples do not depend on each other, so
+    // these loops run at full width; only the blockers and the mixes below are sequential.
+    float shaped[3][maxSegment];
+    bool resting[3];
     for (int b = 0; b < 3; ++b)
     {
-        auto& band = bands[b];
-        float* y = split[b];
-        auto mix = band.mix;
-        auto dc = band.dcBlocker;
-        float bandPeak = peak[b];
+        const auto& band = bands[b];
+        resting[b] = band.mix.countdown == 0 && band.mix.current <= 0.0f;
+        if (! resting[b])
+            shapeBand<type> (split[b], shaped[b], length, band.driveGain, zero, band.normaliser);
+    }
 
-        if (mix.countdown == 0 && mix.current <= 0.0f)
+    LinearSmoother mix[3] = {bands[0].mix, bands[1].mix, bands[2].mix};
+    DcBlocker dc[3] = {bands[0].dcBlocker, bands[1].dcBlocker, bands[2].dcBlocker};
+    float bandPeak[3] = {peak[0], peak[1], peak[2]};
+
+    if (! (resting[0] || resting[1] || resting[2]))
+    {
+        // All three bands in one loop: their blocker recurrences are independent and overlap.
+        for (int i = 0; i < length; ++i)
+            for (int b = 0; b < 3; ++b)
+                bandPeak[b] = std::max (bandPeak[b], mixBandSample (mix[b], dc[b], shaped[b][i], split[b][i]));
+    }
+    else
+    {
+        for (int b = 0; b < 3; ++b)
         {
-            // Mix resting at zero: the band passes clean and the blocker's output decays.
-            for (int i = 0; i < length; ++i)
+            float* y = split[b];
+
+            if (resting[b])
             {
-                dc.previousOutput = dc.coefficient * (dc.previousOutput - dc.previousInput);
-                dc.previousInput = 0.0;
-                bandPeak = std::max (bandPeak, std::abs (y[i]));
+                // Mix resting at zero: the band passes clean and the blocker's output decays.
+                for (int i = 0; i < length; ++i)
+                {
+                    decayBlocker (dc[b]);
+                    bandPeak[b] = std::max (bandPeak[b], std::abs (y[i]));
+                }
+            }
+            else
+            {
+                for (int i = 0; i < length; ++i)
+                    bandPeak[b] = std::max (bandPeak[b], mixBandSample (mix[b], dc[b], shaped[b][i], y[i]));
             }
         }
-        else
-        {
-            // The curve first, over the whole segment: its samples do not depend on each other,
-            // so this loop runs at full width; only the blocker and the mix below are sequential.
-            float shaped[maxSegment];
-            shapeBand<type> (y, shaped, length, band.driveGain, zero, band.normaliser);
+    }
 
-            for (int i = 0; i < length; ++i)
-            {
-                const float m = mix.next();
-
-                if (m > 0.0f)
-                {
-                    const double s = shaped[i];
-                    const double out = dc.coefficient * (s - dc.previousInput + dc.previousOutput);
-                    dc.previousInput = s;
-                    dc.previousOutput = out;
-                    y[i] = (float) (y[i] + m * (out - y[i]));
-                }
-                else
-                {
-                    dc.previousOutput = dc.coefficient * (dc.previousOutput - dc.previousInput);
-                    dc.previousInput = 0.0;
-                }
-
-                bandPeak = std::max (bandPeak, std::abs (y[i]));
-            }
-        }
-
-        band.mix = mix;
-        band.dcBlocker = dc;
-        peak[b] = bandPeak;
+    for (int b = 0; b < 3; ++b)
+    {
+        bands[b].mix = mix[b];
+        bands[b].dcBlocker = dc[b];
+        peak[b] = bandPeak[b];
     }
 
     for (int i = 0; i < length; ++i)

@@ -7,6 +7,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 
 class HalfBandOversampler;
@@ -48,7 +49,7 @@ public:
 
     /** Peak levels of the low, mid and high band after their mix, with a 150 ms decay; read by
         the interface once per frame. */
-    std::atomic<float> bandLevel[3] {};
+    std::atomic<float> bandLevel[3]{};
 
 private:
     struct DcBlocker
@@ -65,6 +66,34 @@ private:
         float normaliser = 1.0f;
         float level = 0.0f;
     };
+
+    /** Blocks the band's shaped sample and blends it into y by the mix; returns |y| after. */
+    static float mixBandSample (LinearSmoother& mix, DcBlocker& dc, float shaped, float& y) noexcept
+    {
+        const float m = mix.next();
+
+        if (m > 0.0f)
+        {
+            const double s = shaped;
+            const double out = dc.coefficient * (s - dc.previousInput + dc.previousOutput);
+            dc.previousInput = s;
+            dc.previousOutput = out;
+            y = (float) (y + m * (out - y));
+        }
+        else
+        {
+            decayBlocker (dc);
+        }
+
+        return std::abs (y);
+    }
+
+    /** One step of the blocker with no input: its output decays. */
+    static void decayBlocker (DcBlocker& dc) noexcept
+    {
+        dc.previousOutput = dc.coefficient * (dc.previousOutput - dc.previousInput);
+        dc.previousInput = 0.0;
+    }
 
     static constexpr int controlStep = 32;
     static constexpr int maxOversampling = 8;

@@ -246,9 +246,31 @@ void drawChromeTexture (juce::Graphics& g, juce::Component& component)
         return;
     }
 
-    const auto s = (float) texture.getWidth() / (float) juce::jmax (parent->getWidth(), 1);
+    // The bars repaint small parts of themselves many times a second: the texture is reduced to the parent's
+    // width once, so each repaint is a plain copy rather than a resampled draw.
+    static juce::Image reduced;
+    static int reducedWidth = 0;
+    const auto parentWidth = juce::jmax (parent->getWidth(), 1);
+    const auto s = (float) texture.getWidth() / (float) parentWidth;
+    if (reducedWidth != parentWidth || ! reduced.isValid())
+    {
+        const juce::Rectangle<float> area (0.0f, 0.0f, (float) texture.getWidth() / s, (float) texture.getHeight() / s);
+        reduced = juce::Image (juce::Image::RGB, juce::jmax (1, juce::roundToInt (area.getWidth())),
+                               juce::jmax (1, juce::roundToInt (area.getHeight())), false);
+        juce::Graphics rg (reduced);
+        rg.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+        rg.drawImage (texture, area);
+        reducedWidth = parentWidth;
+    }
+
     const auto b = component.getBoundsInParent();
     g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+    if (reduced.getBounds().contains (b))
+    {
+        g.drawImageAt (reduced, -b.getX(), -b.getY());
+        return;
+    }
+
     g.drawImage (texture, 0, 0, b.getWidth(), b.getHeight(), juce::roundToInt ((float) b.getX() * s),
                  juce::roundToInt ((float) b.getY() * s), juce::roundToInt ((float) b.getWidth() * s),
                  juce::roundToInt ((float) b.getHeight() * s));

@@ -84,11 +84,16 @@ juce::uint32 shadePixel (const Atmosphere::Look& look, int v, int l) noexcept
         .getNativeARGB();
 }
 
-/** Largest step of a colour channel plus the alpha step between two premultiplied pixels. */
+/** Largest step two premultiplied pixels can make in what they are laid over: per channel the colour step over
+    black, or the colour step less the alpha step over white, whichever is larger. */
 int pixelStep (juce::uint32 a, juce::uint32 b) noexcept
 {
-    const auto channel = [a, b] (int shift) { return std::abs ((int) ((a >> shift) & 0xff) - (int) ((b >> shift) & 0xff)); };
-    return juce::jmax (channel (0), channel (8), channel (16)) + channel (24);
+    const auto step = [a, b] (int shift) { return (int) ((a >> shift) & 0xff) - (int) ((b >> shift) & 0xff); };
+    const auto alpha = step (24);
+    auto most = 0;
+    for (const auto shift : { 0, 8, 16 })
+        most = juce::jmax (most, std::abs (step (shift)), std::abs (step (shift) - alpha));
+    return most;
 }
 } // namespace
 

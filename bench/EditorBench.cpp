@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <ctime>
+#include <memory>
 
 namespace
 {
@@ -23,24 +24,6 @@ double threadSeconds()
     return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
 }
 
-/** Collects the areas its component's children invalidate, in place of a window's repaint list. */
-struct RepaintRecorder : juce::CachedComponentImage
-{
-    explicit RepaintRecorder (juce::Component& c) : owner (c) {}
-
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { return invalidate (owner.getLocalBounds()); }
-    bool invalidate (const juce::Rectangle<int>& area) override
-    {
-        regions.add (area);
-        return false;
-    }
-    void releaseResources() override {}
-
-    juce::Component& owner;
-    juce::RectangleList<int> regions;
-};
-
 struct OpenEditor
 {
     OpenEditor (int width, int page) : driver (processor), editor (processor)
@@ -48,33 +31,11 @@ struct OpenEditor
         editor.stopTimer();
         editor.setSize (width, width / 2);
         editor.showPage (page);
-        editor.setVisible (true);
-        window.setSize (editor.getWidth(), editor.getHeight());
-        window.addAndMakeVisible (editor);
-        window.setVisible (true);
-        recorder = new RepaintRecorder (window);
-        window.setCachedComponentImage (recorder); // owned by the window
-        surface = juce::Image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+        window = std::make_unique<PaintedWindow> (editor);
 
         for (int i = 0; i < 30; ++i) // caches built, meters and analyser moving
             step();
         fullRepaint();
-    }
-
-    /** Paints the collected regions the way a window's repaint does, and forgets them. */
-    void paintPending()
-    {
-        auto regions = recorder->regions;
-        recorder->regions.clear();
-        regions.clipTo (editor.getBounds());
-        if (regions.isEmpty())
-            return;
-
-        for (const auto& r : regions)
-            surface.clear (r);
-        juce::Graphics g (surface);
-        g.reduceClipRegion (regions);
-        editor.paintEntireComponent (g, true);
     }
 
     double step()
@@ -83,7 +44,7 @@ struct OpenEditor
         const auto start = threadSeconds();
         editor.timerCallback();
         const auto timerDone = threadSeconds();
-        paintPending();
+        window->paintPending();
         timerSeconds += timerDone - start;
         return threadSeconds() - start;
     }
@@ -92,7 +53,7 @@ struct OpenEditor
     {
         const auto start = threadSeconds();
         editor.repaint();
-        paintPending();
+        window->paintPending();
         return threadSeconds() - start;
     }
 
@@ -100,9 +61,7 @@ struct OpenEditor
     TharnokeProcessor processor;
     EditorDriver driver;
     TharnokeEditor editor;
-    juce::Component window;
-    RepaintRecorder* recorder = nullptr;
-    juce::Image surface;
+    std::unique_ptr<PaintedWindow> window;
 };
 
 void editorTick (benchmark::State& state)

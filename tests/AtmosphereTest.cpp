@@ -10,6 +10,15 @@
 namespace
 {
 float decibelsToPeak (float db) { return std::pow (10.0f, db / 20.0f); }
+
+/** The grain at a size, on a texture, moved by the offsets. */
+void placeGrain (tn::ui::GrainOverlay& grain, juce::Rectangle<int> size, int texture, juce::Point<int> offset)
+{
+    grain.setBounds (size);
+    grain.textureIndex = texture;
+    grain.offsetX = offset.x;
+    grain.offsetY = offset.y;
+}
 } // namespace
 
 TEST (Atmosphere, ParticlesComeFromTheSeededSequence)
@@ -187,3 +196,86 @@ TEST (Atmosphere, FullSizeLayersMatchTheStretchedSmallOnes)
         }
     EXPECT_LE (worst, 3);
 }
+
+TEST (GrainOverlay, PaintsWhatTheTextureDrawnFaintlyPaints)
+{
+    ui_test::ThemeResources theme;
+    tn::ui::GrainOverlay grain;
+    placeGrain (grain, { 600, 300 }, 4, { 37, 201 });
+
+    const auto grey = []
+    {
+        juce::Image image (juce::Image::ARGB, 600, 300, true);
+        juce::Graphics (image).fillAll (juce::Colour (0xff807060));
+        return image;
+    };
+    auto painted = grey(), expected = grey();
+    {
+        juce::Graphics g (painted);
+        grain.paint (g);
+    }
+    {
+        juce::Graphics g (expected);
+        g.setOpacity (0.06f);
+        for (int y = -201; y < 300; y += 256)
+            for (int x = -37; x < 600; x += 256)
+                g.drawImageAt (tn::ui::Theme::grainTexture (4), x, y);
+    }
+    EXPECT_LE (ui_test::largestStep (painted, expected), 1); // a level where a run of the renderer starts
+
+    grain.hole = { 100, 50, 200, 100 }; // left to the layer beneath
+    painted = grey();
+    {
+        juce::Graphics g (painted);
+        grain.paint (g);
+    }
+    EXPECT_EQ (painted.getPixelAt (150, 100), juce::Colour (0xff807060));
+    EXPECT_EQ (painted.getPixelAt (450, 100), expected.getPixelAt (450, 100));
+}
+
+TEST (Atmosphere, LayerWithTheGrainMatchesTheLayersDrawnOneByOne)
+{
+    ui_test::ThemeResources theme;
+    tn::ui::GrainOverlay grain;
+    placeGrain (grain, { 1600, 800 }, 2, { 90, 13 });
+    tn::ui::Atmosphere atmosphere;
+    atmosphere.setBounds (0, 64, 1600, 624);
+    atmosphere.grain = &grain;
+    atmosphere.grainOrigin = atmosphere.getPosition();
+    atmosphere.particles.clear();
+    atmosphere.shade = 0.17f;
+    atmosphere.level = 0.6f;
+    atmosphere.slowLevel = 0.4f;
+    atmosphere.flash = 0.3f;
+
+    const auto page = []
+    {
+        juce::Image image (juce::Image::RGB, 1600, 624, true);
+        juce::Graphics g (image);
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff202020), 0.0f, 0.0f, juce::Colour (0xffe0d0c0),
+                                                 1600.0f, 624.0f, false));
+        g.fillAll();
+        return image;
+    };
+    auto painted = page(), expected = page();
+    {
+        juce::Graphics g (painted);
+        atmosphere.paint (g);
+    }
+    {
+        juce::Graphics g (expected);
+        const auto area = atmosphere.getLocalBounds().toFloat();
+        g.fillAll (juce::Colour (0x020202).withAlpha (tn::ui::Theme::alphaByte (0.17f)));
+        g.setOpacity (0.5f * (1.0f - 0.4f) + 0.3f - 0.15f * 0.3f);
+        g.drawImage (atmosphere.vignette, area);
+        g.setOpacity (0.16f * 0.6f + 0.1f * 0.3f);
+        g.drawImage (atmosphere.glow, area);
+        g.setOpacity (0.06f);
+        for (int y = -13 - 64; y < 624; y += 256)
+            for (int x = -90; x < 1600; x += 256)
+                g.drawImageAt (tn::ui::Theme::grainTexture (2), x, y);
+    }
+
+    EXPECT_LE (ui_test::largestStep (painted, expected, 3), 4);
+}
+

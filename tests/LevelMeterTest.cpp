@@ -101,6 +101,30 @@ TEST (LevelMeterTest, RepaintsOnlyWhenSomethingVisibleChanged)
     EXPECT_EQ (repaints.count, settled);
 }
 
+TEST (LevelMeterTest, AFallingPeakRepaintsAfterTheLevelHasGone)
+{
+    LevelMeter meter ("OUT");
+    meter.setSize (48, 384);
+    auto& repaints = RepaintCounter::attach (meter);
+
+    meter.setLevel (0.5f, false);
+    int peakMoves = 0, repaintedMoves = 0;
+    for (int i = 0; i < 2000; ++i)
+    {
+        const auto segment = LevelMeter::peakSegment (meter.peak);
+        const auto before = repaints.count;
+        meter.setLevel (0.0f, false);
+        if (LevelMeter::peakSegment (meter.peak) != segment)
+        {
+            ++peakMoves;
+            repaintedMoves += repaints.count > before ? 1 : 0;
+        }
+    }
+    EXPECT_GT (peakMoves, 5);
+    EXPECT_EQ (repaintedMoves, peakMoves); // the held peak never stays drawn where it no longer is
+    EXPECT_EQ (LevelMeter::peakSegment (meter.peak), -1);
+}
+
 TEST (LevelMeterTest, AnyReleaseClicks)
 {
     LevelMeter meter ("OUT");

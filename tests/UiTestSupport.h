@@ -10,6 +10,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace ui_test
@@ -124,4 +125,18 @@ protected:
     std::unique_ptr<EditorDriver> driver;
     std::unique_ptr<TharnokeEditor> editor;
 };
+
+/** Largest difference of a colour channel between two pictures of the same size, over every step-th pixel. */
+inline int largestStep (const juce::Image& a, const juce::Image& b, int step = 1)
+{
+    auto most = 0;
+    for (int y = 0; y < a.getHeight(); y += step)
+        for (int x = 0; x < a.getWidth(); x += step)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            most = juce::jmax (most, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                               std::abs (p.getBlue() - q.getBlue()));
+        }
+    return most;
+}
 } // namespace ui_test

@@ -63,3 +63,68 @@ public:
     juce::MidiBuffer midi;
     long long position = 0;
 };
+
+/** Collects the areas its component's children invalidate, in place of a window's repaint list. */
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    explicit RepaintRecorder (juce::Component& c) : owner (c) {}
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return invalidate (owner.getLocalBounds()); }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        regions.add (area);
+        return false;
+    }
+    void releaseResources() override {}
+
+    juce::Component& owner;
+    juce::RectangleList<int> regions;
+};
+
+/** An editor in a stand-in window that paints what was invalidated into an image of the window's size, the way a
+    window's repaint does (each invalidated region cleared, then the editor painted clipped to them). No display is
+    needed, and nothing is painted that the editor did not invalidate. */
+class PaintedWindow
+{
+public:
+    explicit PaintedWindow (TharnokeEditor& e) : editor (e)
+    {
+        editor.setVisible (true);
+        window.setSize (editor.getWidth(), editor.getHeight());
+        window.addAndMakeVisible (editor);
+        window.setVisible (true);
+        recorder = new RepaintRecorder (window);
+        window.setCachedComponentImage (recorder); // owned by the window
+        surface = juce::Image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    }
+
+    ~PaintedWindow() { window.removeChildComponent (&editor); }
+
+    /** Paints the collected regions and forgets them. */
+    void paintPending()
+    {
+        auto regions = recorder->regions;
+        recorder->regions.clear();
+        regions.clipTo (editor.getBounds());
+        if (regions.isEmpty())
+            return;
+
+        for (const auto& r : regions)
+            surface.clear (r);
+        juce::Graphics g (surface);
+        g.reduceClipRegion (regions);
+        editor.paintEntireComponent (g, true);
+    }
+
+    /** The regions invalidated since the last paint. */
+    const juce::RectangleList<int>& pending() const noexcept { return recorder->regions; }
+
+    TharnokeEditor& editor;
+    juce::Component window;
+    juce::Image surface;
+
+private:
+    RepaintRecorder* recorder = nullptr;
+};
+

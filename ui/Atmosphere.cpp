@@ -1,8 +1,13 @@
 #include "ui/Atmosphere.h"
 
+#include "ui/GrainOverlay.h"
 #include "ui/Theme.h"
 
 #include <cmath>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace tn::ui
 {
@@ -13,6 +18,7 @@ constexpr juce::uint32 particleColour = 0xfff4e6;
 constexpr juce::uint32 veilColour = 0x020202;
 constexpr juce::uint32 glowColour = 0xf3e2d0;
 constexpr float twoPi = 6.2831855f;
+constexpr int maxStaleSpots = 1000;
 
 /** An image of w x h whose every pixel gets `colour` at the alpha shape(nx, ny) returns (0..1). */
 template <typename Shape>
@@ -24,6 +30,70 @@ juce::Image makeShadeImage (int w, int h, juce::uint32 colour, Shape&& shape)
         for (int px = 0; px < w; ++px)
             data.setPixelColour (px, py, juce::Colour (colour).withAlpha (Theme::alphaByte (shape (px, py))));
     return image;
+}
+/** Lays n premultiplied pixels over n others as the renderer blends them: per channel, source plus destination
+    times (256 - source alpha) shifted down by 8, saturated. Four pixels at a time where SSE2 is there. */
+void blendRun (juce::uint32* __restrict out, const juce::uint32* __restrict in, int n) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const auto zero = _mm_setzero_si128();
+    const auto full = _mm_set1_epi16 (256);
+    const auto over = [&] (__m128i s, __m128i d)
+    {
+        auto a = _mm_shufflelo_epi16 (s, _MM_SHUFFLE (3, 3, 3, 3));
+        a = _mm_shufflehi_epi16 (a, _MM_SHUFFLE (3, 3, 3, 3));
+        return _mm_add_epi16 (s, _mm_srli_epi16 (_mm_mullo_epi16 (d, _mm_sub_epi16 (full, a)), 8));
+    };
+    for (; i + 4 <= n; i += 4)
+    {
+        const auto s = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + i));
+        const auto d = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (out + i));
+        const auto low = over (_mm_unpacklo_epi8 (s, zero), _mm_unpacklo_epi8 (d, zero));
+        const auto high = over (_mm_unpackhi_epi8 (s, zero), _mm_unpackhi_epi8 (d, zero));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i), _mm_packus_epi16 (low, high));
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const auto s = in[i], d = out[i];
+        const auto inverse = 0x100u - (s >> 24);
+        auto rb = (s & 0x00ff00ffu) + (((d & 0x00ff00ffu) * inverse >> 8) & 0x00ff00ffu);
+        auto ag = ((s >> 8) & 0x00ff00ffu) + ((((d >> 8) & 0x00ff00ffu) * inverse >> 8) & 0x00ff00ffu);
+        rb = (rb | (0x01000100u - ((rb >> 8) & 0x00ff00ffu))) & 0x00ff00ffu;
+        ag = (ag | (0x01000100u - ((ag >> 8) & 0x00ff00ffu))) & 0x00ff00ffu;
+        out[i] = rb | (ag << 8);
+    }
+}
+
+/** The veil, then the vignette at alpha v, then the glow at alpha l, each laid over the one before, as one
+    premultiplied pixel. */
+juce::uint32 shadePixel (const Atmosphere::Look& look, int v, int l) noexcept
+{
+    constexpr float veilLevel = (float) (veilColour & 0xff);
+    constexpr float glowRed = (float) ((glowColour >> 16) & 0xff), glowGreen = (float) ((glowColour >> 8) & 0xff),
+                    glowBlue = (float) (glowColour & 0xff);
+    const auto veil = (float) look.veil / 255.0f;
+    const auto dark = veil + (1.0f - veil) * look.vignette * (float) v / 255.0f;
+    const auto lit = look.glow * (float) l / 255.0f;
+    const auto under = 1.0f - lit;
+    const auto byte = [] (float x) { return (juce::uint8) juce::jlimit (0, 255, juce::roundToInt (x)); };
+    return juce::PixelARGB (byte (255.0f * (lit + under * dark)), byte (glowRed * lit + under * veilLevel * dark),
+                            byte (glowGreen * lit + under * veilLevel * dark),
+                            byte (glowBlue * lit + under * veilLevel * dark))
+        .getNativeARGB();
+}
+
+/** Largest step two premultiplied pixels can make in what they are laid over: per channel the colour step over
+    black, or the colour step less the alpha step over white, whichever is larger. */
+int pixelStep (juce::uint32 a, juce::uint32 b) noexcept
+{
+    const auto step = [a, b] (int shift) { return (int) ((a >> shift) & 0xff) - (int) ((b >> shift) & 0xff); };
+    const auto alpha = step (24);
+    auto most = 0;
+    for (const auto shift : { 0, 8, 16 })
+        most = juce::jmax (most, std::abs (step (shift)), std::abs (step (shift) - alpha));
+    return most;
 }
 } // namespace
 
@@ -87,39 +157,49 @@ void Atmosphere::resized()
                                const auto u = 1.0f - juce::jmin (a, 1.0f);
                                return 0.55f * u * u;
                            });
-    buildFullSizeLayers();
+    buildShadePlanes();
 }
 
-void Atmosphere::buildFullSizeLayers()
+void Atmosphere::buildShadePlanes()
 {
     const auto area = getLocalBounds();
-    vignetteFull = glowFull = {};
+    shadeIndex.clear();
+    shadeTable.clear();
+    picture = {};
+    wholeStale = true;
     if (area.isEmpty())
         return;
 
-    const auto stretch = [] (const juce::Image& source, juce::Rectangle<int> full, juce::Rectangle<int> part)
+    // The vignette and glow stretched to the full size once per layout, kept as alpha planes.
+    const auto stretch = [area] (const juce::Image& source)
     {
-        juce::Image layer (juce::Image::ARGB, part.getWidth(), part.getHeight(), true);
+        juce::Image layer (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
         juce::Graphics g (layer);
         g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
-        g.drawImage (source, full.translated (-part.getX(), -part.getY()).toFloat());
+        g.drawImage (source, area.toFloat());
         return layer;
     };
+    const auto vignetteFull = stretch (vignette), glowFull = stretch (glow);
 
-    vignetteFull = stretch (vignette, area, area);
+    shadeIndex.resize ((size_t) area.getWidth() * (size_t) area.getHeight());
+    const juce::Image::BitmapData v (vignetteFull, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData l (glowFull, juce::Image::BitmapData::readOnly);
+    auto* out = shadeIndex.data();
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            *out++ = (juce::uint16) ((v.getPixelPointer (x, y)[juce::PixelARGB::indexA] << 8)
+                                     | l.getPixelPointer (x, y)[juce::PixelARGB::indexA]);
 
-    const auto toPixels = [area] (juce::Rectangle<float> fraction)
-    {
-        return fraction.transformedBy (juce::AffineTransform::scale ((float) area.getWidth(), (float) area.getHeight()));
-    };
+    std::vector<bool> seen (65536, false);
+    shadePairs.clear();
+    for (const auto pair : shadeIndex)
+        if (! seen[pair])
+        {
+            seen[pair] = true;
+            shadePairs.push_back (pair);
+        }
 
-    // The vignette is clear inside the ellipse r < 0.55 about (0.53, 0.45); this rectangle lies well inside it.
-    vignetteHole = toPixels ({ 0.30f, 0.19f, 0.46f, 0.52f }).toNearestInt();
-
-    // Even at the strongest opacity (0.26) the glow is invisible outside this part of its ellipse.
-    const auto lit = toPixels ({ 0.08f, 0.0f, 0.90f, 0.80f }).getSmallestIntegerContainer().getIntersection (area);
-    glowOrigin = lit.getPosition();
-    glowFull = stretch (glow, area, lit);
+    picture = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
 }
 
 void Atmosphere::update (float outputPeak, bool onset, bool quiet)
@@ -168,8 +248,72 @@ void Atmosphere::update (float outputPeak, bool onset, bool quiet)
     }
 
     ++tick;
-    if (level > 0.01f || flash > 0.0f || anyBright || std::abs (shade - previousShade) > 5e-4f || tick % 2 == 0)
+    if (! (level > 0.01f || flash > 0.0f || anyBright || std::abs (shade - previousShade) > 5e-4f || tick % 2 == 0))
+        return;
+
+    // The whole area is drawn anew once the full-area layers have moved visibly; between such steps only the
+    // particles' old and new spots are, over layers trailing their exact values by a few levels at most.
+    if (wholeStale || trailLevels (currentLook(), composedLook) >= maxTrailLevels)
+    {
+        wholeStale = true;
         repaint();
+        return;
+    }
+
+    for (size_t i = 0; i < particles.size(); ++i)
+    {
+        juce::Rectangle<float> spot;
+        auto alpha = 0.0f;
+        if (particleSpot (particles[i], spot, alpha))
+            stale.add (spot.getSmallestIntegerContainer());
+        if (i < composedSpots.size())
+            stale.add (composedSpots[i]);
+    }
+    stale.clipTo (getLocalBounds());
+    if (stale.getNumRectangles() > maxStaleSpots) // many ticks without a paint: cheaper to draw it all
+    {
+        stale.clear();
+        wholeStale = true;
+        repaint();
+        return;
+    }
+    for (const auto& r : stale)
+        repaint (r);
+}
+
+Atmosphere::Look Atmosphere::currentLook()
+{
+    Look look;
+    look.veil = shade > 0.002f ? (int) Theme::alphaByte (shade) : 0;
+    look.vignette = juce::jlimit (0.0f, 1.0f, 0.5f * (1.0f - slowLevel) + 0.3f - 0.15f * flash);
+    const auto q = 0.16f * level + 0.1f * flash;
+    look.glow = q > 0.003f ? juce::jmin (q, 1.0f) : 0.0f;
+    if (grain != nullptr && grain->faintTexture().isValid())
+    {
+        look.grainIndex = grain->textureIndex;
+        look.grainX = grain->offsetX;
+        look.grainY = grain->offsetY;
+    }
+    return look;
+}
+
+bool Atmosphere::particleSpot (const Particle& p, juce::Rectangle<float>& spot, float& alpha) const
+{
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    const auto s = w / 1600.0f;
+    const juce::Point<float> c (w * p.x, h * p.y);
+    const auto f = obstacleFade (c, 18.0f * s);
+    if (f <= 0.0f)
+        return false;
+
+    const auto a = (0.75f * level + 0.06f + 0.25f * flash) * p.size + 0.8f * p.size * p.brightness;
+    alpha = juce::jlimit (0.0f, 1.0f, a) * f;
+    if (alpha < 0.004f)
+        return false;
+
+    const auto d = (22.0f * p.size * p.size + 8.0f + 8.0f * p.brightness) * s;
+    spot = { c.x - d / 2.0f, c.y - d / 2.0f, d, d };
+    return true;
 }
 
 float Atmosphere::obstacleFade (juce::Point<float> p, float m) const
@@ -194,52 +338,127 @@ float Atmosphere::obstacleFade (juce::Point<float> p, float m) const
 
 void Atmosphere::paint (juce::Graphics& g)
 {
-    const auto w = (float) getWidth(), h = (float) getHeight();
-    if (w <= 0.0f || h <= 0.0f || ! vignette.isValid())
+    if (getWidth() <= 0 || getHeight() <= 0 || ! vignette.isValid())
+        return;
+    if (picture.getBounds() != getLocalBounds())
+        buildShadePlanes();
+    if (! picture.isValid())
         return;
 
-    if (shade > 0.002f)
-        g.fillAll (juce::Colour (veilColour).withAlpha (Theme::alphaByte (shade)));
+    const auto next = currentLook();
+    if (obstacles != composedObstacles
+        || next.grainIndex != composedLook.grainIndex || next.grainX != composedLook.grainX
+        || next.grainY != composedLook.grainY)
+        wholeStale = true;
 
-    const auto vignetteOpacity = juce::jlimit (0.0f, 1.0f, 0.5f * (1.0f - slowLevel) + 0.3f - 0.15f * flash);
+    const auto look = wholeStale ? next : composedLook;
+    if (wholeStale)
+        compose (getLocalBounds(), look);
+    else if (! stale.isEmpty())
+        compose (stale, look);
+
+    stale.clear();
+    wholeStale = false;
+    composedLook = look;
+    composedObstacles = obstacles;
+
+    g.drawImageAt (picture, 0, 0);
+}
+
+void Atmosphere::compose (const juce::RectangleList<int>& area, const Look& look)
+{
+    if (shadeTable.empty() || look.veil != tableLook.veil || look.vignette != tableLook.vignette
+        || look.glow != tableLook.glow)
+        buildShadeTable (look);
+
+    for (const auto& r : area)
+        composeShades (r);
+
+    // Particles, in order, each drawn into its own spot only (a scaled draw works over the whole clip region).
+    composedSpots.assign (particles.size(), {});
     {
-        juce::Graphics::ScopedSaveState state (g);
-        g.excludeClipRegion (vignetteHole);
-        g.setOpacity (vignetteOpacity);
-        g.drawImageAt (vignetteFull, 0, 0);
+        juce::Graphics g (picture);
+        g.reduceClipRegion (area);
+        for (size_t i = 0; i < particles.size(); ++i)
+        {
+            juce::Rectangle<float> spot;
+            auto alpha = 0.0f;
+            if (! particleSpot (particles[i], spot, alpha))
+                continue;
+
+            composedSpots[i] = spot.getSmallestIntegerContainer();
+            juce::Graphics::ScopedSaveState state (g);
+            if (! g.reduceClipRegion (composedSpots[i]))
+                continue;
+            g.setOpacity (alpha);
+            g.drawImage (sprite, spot);
+        }
     }
 
-    const auto q = 0.16f * level + 0.1f * flash;
-    if (q > 0.003f && glowFull.isValid())
+    for (const auto& r : area)
+        composeGrain (r, look);
+}
+
+void Atmosphere::buildShadeTable (const Look& look)
+{
+    shadeTable.resize (65536);
+    tableLook = look;
+    for (const auto pair : shadePairs) // only the pairs the picture holds are ever looked up
+        shadeTable[pair] = shadePixel (look, pair >> 8, pair & 0xff);
+}
+
+float Atmosphere::trailLevels (const Look& a, const Look& b) const
+{
+    // Over every pair of vignette and glow alphas the picture holds.
+    auto most = 0;
+    for (const auto pair : shadePairs)
+        most = juce::jmax (most, pixelStep (shadePixel (a, pair >> 8, pair & 0xff), shadePixel (b, pair >> 8, pair & 0xff)));
+    return (float) most;
+}
+
+void Atmosphere::composeShades (juce::Rectangle<int> r)
+{
+    r = r.getIntersection (picture.getBounds());
+    const juce::Image::BitmapData data (picture, juce::Image::BitmapData::writeOnly);
+    const auto* table = shadeTable.data();
+    for (int y = r.getY(); y < r.getBottom(); ++y)
     {
-        g.setOpacity (juce::jmin (q, 1.0f));
-        g.drawImageAt (glowFull, glowOrigin.x, glowOrigin.y);
+        auto* out = reinterpret_cast<juce::uint32*> (data.getLinePointer (y));
+        const auto* index = shadeIndex.data() + (size_t) y * (size_t) picture.getWidth();
+        for (int x = r.getX(); x < r.getRight(); ++x)
+            out[x] = table[index[x]];
     }
+}
 
-    const auto s = w / 1600.0f;
-    const auto margin = 18.0f * s;
-    for (const auto& p : particles)
+void Atmosphere::composeGrain (juce::Rectangle<int> r, const Look& look)
+{
+    if (grain == nullptr || look.grainIndex < 0)
+        return;
+    const auto& texture = grain->faintTexture();
+    if (! texture.isValid())
+        return;
+
+    // The grain tile laid over the picture the way the renderer blends a premultiplied pixel.
+    r = r.getIntersection (picture.getBounds());
+    const auto tile = texture.getWidth();
+    const juce::Image::BitmapData source (texture, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData data (picture, juce::Image::BitmapData::readWrite);
+    const auto x0 = ((r.getX() + grainOrigin.x + look.grainX) % tile + tile) % tile;
+
+    for (int y = r.getY(); y < r.getBottom(); ++y)
     {
-        const juce::Point<float> c (w * p.x, h * p.y);
-        const auto f = obstacleFade (c, margin);
-        if (f <= 0.0f)
-            continue;
-
-        const auto a = (0.75f * level + 0.06f + 0.25f * flash) * p.size + 0.8f * p.size * p.brightness;
-        const auto alpha = juce::jlimit (0.0f, 1.0f, a) * f;
-        if (alpha < 0.004f)
-            continue;
-
-        const auto d = (22.0f * p.size * p.size + 8.0f + 8.0f * p.brightness) * s;
-        const juce::Rectangle<float> spot (c.x - d / 2.0f, c.y - d / 2.0f, d, d);
-        // A scaled draw works over the whole clip region: narrowed to the spot first it costs a quarter.
-        juce::Graphics::ScopedSaveState state (g);
-        if (! g.reduceClipRegion (spot.getSmallestIntegerContainer()))
-            continue;
-        g.setOpacity (alpha);
-        g.drawImage (sprite, spot);
+        const auto ty = ((y + grainOrigin.y + look.grainY) % tile + tile) % tile;
+        const auto* texels = reinterpret_cast<const juce::uint32*> (source.getLinePointer (ty));
+        auto* out = reinterpret_cast<juce::uint32*> (data.getLinePointer (y)) + r.getX();
+        auto tx = x0;
+        for (auto left = r.getWidth(); left > 0;)
+        {
+            const auto run = juce::jmin (left, tile - tx);
+            blendRun (out, texels + tx, run);
+            out += run;
+            left -= run;
+            tx = 0;
+        }
     }
-
-    g.setOpacity (1.0f);
 }
 } // namespace tn::ui

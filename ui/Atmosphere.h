@@ -6,6 +6,8 @@
 
 namespace tn::ui
 {
+class GrainOverlay;
+
 /** Decorative layer over the tab rail and the pages: rising glow particles that follow the output level and flash
     on note onsets, fading over the shown page's controls, above a level-driven veil, vignette and centre glow.
     No timer and no mouse: the editor's tick calls update(). */
@@ -44,14 +46,47 @@ public:
     int tick = 0;
     juce::Random random { 2049 };
 
-private:
-    // The vignette and glow stretched to the full size once per layout, so a paint blends them without
-    // resampling; the glow's copy covers only its lit part.
-    juce::Image vignetteFull, glowFull;
-    juce::Point<int> glowOrigin;
-    juce::Rectangle<int> vignetteHole; // inside the vignette's clear middle: nothing to blend there
+    /** The grain overlay lying directly over this layer, or null. While set, the grain of this area is drawn as
+        part of this layer's own picture (the overlay leaves the area out); `grainOrigin` is this layer's
+        position in the overlay. */
+    GrainOverlay* grain = nullptr;
+    juce::Point<int> grainOrigin;
 
-    void buildFullSizeLayers();
+    /** Largest step, in colour levels, by which the veil, vignette and glow may trail their exact values before
+        the whole layer is drawn anew; until then only the particles' spots are. */
+    static constexpr float maxTrailLevels = 4.0f;
+
+    /** What the full-area layers of the picture are drawn with. */
+    struct Look
+    {
+        int veil = 0; // alpha byte of the near-black veil, 0 when not drawn
+        float vignette = 0.0f, glow = 0.0f; // opacities, glow 0 when not drawn
+        int grainIndex = -1, grainX = 0, grainY = 0; // grain texture and offsets, index -1 without grain
+    };
+
+private:
+    // The layer is composed into one premultiplied picture that is blended once over the page: the vignette
+    // and glow at full size as alpha planes, turned into pixels through a table made per look.
+    juce::Image picture;
+    std::vector<juce::uint16> shadeIndex; // per pixel: vignette alpha << 8 | glow alpha
+    std::vector<juce::uint32> shadeTable; // per look: premultiplied pixel of every shadeIndex
+    std::vector<juce::uint16> shadePairs; // the distinct values of shadeIndex
+    Look tableLook;                       // the look shadeTable was made for
+    Look composedLook;
+    std::vector<juce::Rectangle<float>> composedObstacles;
+    std::vector<juce::Rectangle<int>> composedSpots; // each particle's spot in the picture, empty when not drawn
+    juce::RectangleList<int> stale;                  // parts of the picture to compose anew at the next paint
+    bool wholeStale = true;
+
+    Look currentLook();
+    bool particleSpot (const Particle& p, juce::Rectangle<float>& spot, float& alpha) const;
+    void buildShadePlanes();
+
+    void compose (const juce::RectangleList<int>& area, const Look& look);
+    void buildShadeTable (const Look& look);
+    float trailLevels (const Look& a, const Look& b) const;
+    void composeShades (juce::Rectangle<int> r);
+    void composeGrain (juce::Rectangle<int> r, const Look& look);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Atmosphere)
 };

@@ -103,6 +103,12 @@ float DialKnob::currentAngle()
 
 void DialKnob::paint (juce::Graphics& g)
 {
+    // Painting is unclipped, so a parent repainting areas whose bounds merely span the dial calls this too. Nothing
+    // drawn here reaches farther than a fifth of the dial's size beyond its bounds (the cap's shadow): outside that
+    // there is nothing to draw.
+    if (! g.clipRegionIntersects (getLocalBounds().expanded (juce::jmax (getWidth(), getHeight()) / 4 + 2)))
+        return;
+
     if (style != 0)
         paintRingStyle (g);
     else

@@ -10,6 +10,8 @@ namespace tn::ui
 class GrainOverlay : public juce::Component
 {
 public:
+    static constexpr float opacity = 0.06f;
+
     GrainOverlay();
 
     void paint (juce::Graphics&) override;
@@ -17,17 +19,21 @@ public:
     /** Edge of one tile in pixels: 256 up to a 1600-pixel-wide window, growing with it beyond. */
     int tileSize() const noexcept;
 
+    /** The current texture at the tile size with the overlay's opacity already applied to its premultiplied
+        pixels, exactly as a draw at that opacity would scale them; null when there is no texture. */
+    const juce::Image& faintTexture();
+
     int textureIndex = 0;
     int offsetX = 0;
     int offsetY = 0;
     juce::Random random { 7 };
 
-private:
-    // Textures resized to the tile once (wide windows), so tiling never resamples.
-    std::array<juce::Image, 6> scaledTextures;
-    int scaledTile = 0;
+    /** An area (own coordinates) whose grain the layer beneath draws itself, as part of its own picture. */
+    juce::Rectangle<int> hole;
 
-    const juce::Image& textureForTile (int tile);
+private:
+    std::array<juce::Image, 6> faintTextures;
+    int faintTile = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GrainOverlay)
 };

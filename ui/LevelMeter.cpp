@@ -51,6 +51,7 @@ juce::String LevelMeter::levelText (float linearLevel)
 void LevelMeter::setLevel (float linearPeak, bool clipFlag)
 {
     const auto previous = level;
+    const auto previousPeakSegment = peakSegment (peak);
 
     if (linearPeak > level)
         level = linearPeak;
@@ -77,7 +78,9 @@ void LevelMeter::setLevel (float linearPeak, bool clipFlag)
     const auto clipChanged = clipFlag != clip;
     clip = clipFlag;
 
-    if (std::abs (previous - level) > silenceThreshold || clipChanged || holdCount >= 0)
+    // A held peak falling onto another segment is a visible change too.
+    if (std::abs (previous - level) > silenceThreshold || clipChanged || holdCount >= 0
+        || peakSegment (peak) != previousPeakSegment)
         repaint();
 }
 

@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -94,6 +95,48 @@ void boxPass (const float* source, float* destination, int count, int stride, in
 }
 
 bool isDrawable (juce::Graphics& g) { return ! g.isClipEmpty(); }
+
+/** The mask as the opaque colour at the mask's alpha (premultiplied), cut to the mask's lit part, kept per slot
+    for the last mask and colour; `origin` is where the cut part sits in the mask. */
+const juce::Image& tintedMask (const juce::Image& mask, juce::Colour colour, size_t slot, juce::Point<int>& origin)
+{
+    struct Tinted
+    {
+        juce::Image mask, image; // the mask is held, so its pixel data (the key) stays the same object
+        juce::uint32 argb = 0;
+        juce::Point<int> origin;
+    };
+    static std::array<Tinted, 2> kept;
+
+    auto& entry = kept[slot];
+    const auto opaque = colour.withAlpha ((juce::uint8) 255);
+    if (entry.mask.getPixelData() != mask.getPixelData() || entry.argb != opaque.getARGB() || ! entry.image.isValid())
+    {
+        entry.mask = mask;
+        entry.argb = opaque.getARGB();
+        const juce::Image::BitmapData in (mask, juce::Image::BitmapData::readOnly);
+        const auto alphaAt = [&in] (int x, int y)
+        { return in.getPixelPointer (x, y)[in.pixelStride == 1 ? 0 : juce::PixelARGB::indexA]; };
+
+        juce::Rectangle<int> lit;
+        for (int y = 0; y < in.height; ++y)
+            for (int x = 0; x < in.width; ++x)
+                if (alphaAt (x, y) != 0)
+                    lit = lit.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : lit.getUnion ({ x, y, 1, 1 });
+        if (lit.isEmpty())
+            lit = { 0, 0, 1, 1 };
+
+        entry.origin = lit.getPosition();
+        entry.image = juce::Image (juce::Image::ARGB, lit.getWidth(), lit.getHeight(), true);
+        juce::Image::BitmapData out (entry.image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < lit.getHeight(); ++y)
+            for (int x = 0; x < lit.getWidth(); ++x)
+                if (const auto a = alphaAt (x + lit.getX(), y + lit.getY()); a != 0)
+                    out.setPixelColour (x, y, opaque.withAlpha (a));
+    }
+    origin = entry.origin;
+    return entry.image;
+}
 
 /** A new single-channel image whose every pixel is valueAt (x, y). */
 template <typename ValueAt>
@@ -223,6 +266,53 @@ void drawRadialGlow (juce::Graphics& g, juce::Point<float> centre, float radius,
     g.fillEllipse (centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius);
 }
 
+namespace
+{
+/** An elliptical glow at full strength in a picture of its own, placed at `origin`; the last few asked are kept. */
+const juce::Image& glowSprite (juce::Point<float> centre, float radiusX, float radiusY, juce::Colour colour,
+                               juce::Point<int>& origin)
+{
+    struct Sprite
+    {
+        float fractionX = -1.0f, fractionY = -1.0f, radiusX = 0.0f, radiusY = 0.0f;
+        juce::uint32 argb = 0;
+        juce::Point<int> offset;
+        juce::Image image;
+    };
+    static std::array<Sprite, 32> kept;
+    static size_t nextToReplace = 0;
+
+    const auto whole = juce::Point<float> (std::floor (centre.x), std::floor (centre.y));
+    const auto fraction = centre - whole;
+    for (const auto& sprite : kept)
+        if (sprite.image.isValid() && sprite.fractionX == fraction.x && sprite.fractionY == fraction.y
+            && sprite.radiusX == radiusX && sprite.radiusY == radiusY && sprite.argb == colour.getARGB())
+        {
+            origin = whole.toInt() + sprite.offset;
+            return sprite.image;
+        }
+
+    auto& sprite = kept[nextToReplace];
+    nextToReplace = (nextToReplace + 1) % kept.size();
+    sprite.fractionX = fraction.x;
+    sprite.fractionY = fraction.y;
+    sprite.radiusX = radiusX;
+    sprite.radiusY = radiusY;
+    sprite.argb = colour.getARGB();
+    sprite.offset = { -(int) std::ceil (radiusX) - 1, -(int) std::ceil (radiusY) - 1 };
+    sprite.image = juce::Image (juce::Image::ARGB, 2 * (int) std::ceil (radiusX) + 3, 2 * (int) std::ceil (radiusY) + 3,
+                                true);
+    {
+        juce::Graphics g (sprite.image);
+        const auto local = fraction - sprite.offset.toFloat();
+        g.addTransform (juce::AffineTransform::scale (1.0f, radiusY / radiusX, local.x, local.y));
+        drawRadialGlow (g, local, radiusX, colour, 1.0f);
+    }
+    origin = whole.toInt() + sprite.offset;
+    return sprite.image;
+}
+} // namespace
+
 void drawScaledGlow (juce::Graphics& g, juce::Point<float> centre, float radiusX, float radiusY, juce::Colour colour,
                      float alpha)
 {
@@ -230,6 +320,17 @@ void drawScaledGlow (juce::Graphics& g, juce::Point<float> centre, float radiusX
         return;
 
     juce::Graphics::ScopedSaveState state (g);
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+    {
+        // The amp page draws the same glows at changing strengths many times a second: each is kept drawn at full
+        // strength and blended at the strength asked for, rather than filled with its gradient anew.
+        juce::Point<int> origin;
+        const auto& sprite = glowSprite (centre, radiusX, radiusY, colour, origin);
+        g.setOpacity (juce::jmin (alpha, 1.0f));
+        g.drawImageAt (sprite, origin.x, origin.y);
+        return;
+    }
+
     g.addTransform (juce::AffineTransform::scale (1.0f, radiusY / radiusX, centre.x, centre.y));
     drawRadialGlow (g, centre, radiusX, colour, alpha);
 }
@@ -246,9 +347,31 @@ void drawChromeTexture (juce::Graphics& g, juce::Component& component)
         return;
     }
 
-    const auto s = (float) texture.getWidth() / (float) juce::jmax (parent->getWidth(), 1);
+    // The bars repaint small parts of themselves many times a second: the texture is reduced to the parent's
+    // width once, so each repaint is a plain copy rather than a resampled draw.
+    static juce::Image reduced;
+    static int reducedWidth = 0;
+    const auto parentWidth = juce::jmax (parent->getWidth(), 1);
+    const auto s = (float) texture.getWidth() / (float) parentWidth;
+    if (reducedWidth != parentWidth || ! reduced.isValid())
+    {
+        const juce::Rectangle<float> area (0.0f, 0.0f, (float) texture.getWidth() / s, (float) texture.getHeight() / s);
+        reduced = juce::Image (juce::Image::RGB, juce::jmax (1, juce::roundToInt (area.getWidth())),
+                               juce::jmax (1, juce::roundToInt (area.getHeight())), false);
+        juce::Graphics rg (reduced);
+        rg.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+        rg.drawImage (texture, area);
+        reducedWidth = parentWidth;
+    }
+
     const auto b = component.getBoundsInParent();
     g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+    if (reduced.getBounds().contains (b))
+    {
+        g.drawImageAt (reduced, -b.getX(), -b.getY());
+        return;
+    }
+
     g.drawImage (texture, 0, 0, b.getWidth(), b.getHeight(), juce::roundToInt ((float) b.getX() * s),
                  juce::roundToInt ((float) b.getY() * s), juce::roundToInt ((float) b.getWidth() * s),
                  juce::roundToInt ((float) b.getHeight() * s));
@@ -375,18 +498,22 @@ void drawAmpGlow (juce::Graphics& g, const juce::Image& glowMask, const juce::Im
     if (level <= 0.002f)
         return;
 
-    if (glowMask.isValid())
+    // Each mask is kept tinted with its colour, so a paint blends one image at the glow's level rather than
+    // building a clip from the mask's alpha over the repainted area.
+    juce::Point<int> origin;
+    if (glowMask.isValid() && isDrawable (g))
     {
-        g.setColour (colour.withAlpha (level));
-        if (isDrawable (g))
-            g.drawImageTransformed (glowMask, {}, true);
+        const auto& tinted = tintedMask (glowMask, colour, 0, origin);
+        g.setOpacity (level);
+        g.drawImageAt (tinted, origin.x, origin.y);
     }
 
-    if (coreMask.isValid())
+    if (coreMask.isValid() && isDrawable (g))
     {
-        g.setColour (colour.interpolatedWith (juce::Colours::white, 0.75f).withAlpha (0.8f * level));
-        if (isDrawable (g))
-            g.drawImageTransformed (coreMask, {}, true);
+        const auto& tinted = tintedMask (coreMask, colour.interpolatedWith (juce::Colours::white, 0.75f), 1, origin);
+        g.setOpacity (0.8f * level);
+        g.drawImageAt (tinted, origin.x, origin.y);
     }
+    g.setOpacity (1.0f);
 }
 } // namespace tn::ui::Theme

@@ -5,6 +5,7 @@
 #include "engine/TharnokeProcessor.h"
 #include "ui/Theme.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tn::ui
@@ -222,6 +223,7 @@ void AmpPage::layoutControls()
         scaledGlowMask = Theme::downscaleImage (glowMask, getWidth(), getHeight());
         glowCoreMask = scaledGlowMask.isValid() ? Theme::makeGlowCoreMask (scaledGlowMask) : juce::Image();
     }
+    liveArea = glowArea();
 }
 
 std::vector<juce::Rectangle<float>> AmpPage::obstacleBounds()
@@ -304,7 +306,16 @@ void AmpPage::refresh()
                         || std::abs (compGlow - previousCompGlow) > 0.02f;
 
     if (moving || animating)
-        repaint();
+    {
+        // While only the glows breathe, only their area is drawn again.
+        const auto touched = inputJack.hovered || inputJack.dragging
+                             || std::any_of (dials.begin(), dials.end(), [] (const DialKnob& d) { return d.hovered || d.pressed; });
+        if (touched || std::abs (ampOnLevel - previousAmpOn) > 1.0e-6f || liveArea.isEmpty())
+            repaint();
+        else
+            for (const auto& r : liveArea)
+                repaint (r);
+    }
 
     animating = moving;
 }

@@ -77,11 +77,13 @@ private:
     bool parameterOn (const char* id) const { return parameterValue (id) >= 0.5f; }
     void drawGlowSpots (juce::Graphics& g, float presenceLevel);
     void drawGainReduction (juce::Graphics& g, float presenceLevel);
+    juce::RectangleList<int> glowArea() const;
 
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 8> dialAttachments;
     juce::Image glowMask;
     juce::Image scaledGlowMask;
     juce::Image glowCoreMask;
+    juce::RectangleList<int> liveArea; // what paintOverlay changes while the glows breathe
 
 public:
     // Animation state, eased once per tick by refresh().

@@ -36,7 +36,46 @@ juce::Colour warmGlowColour()
 {
     return juce::Colour (0xffffe0bc).interpolatedWith (Theme::accent, 0.35f);
 }
+
+/** Bounds of the non-zero pixels of a single-channel mask. */
+juce::Rectangle<int> litBounds (const juce::Image& mask)
+{
+    const juce::Image::BitmapData data (mask, juce::Image::BitmapData::readOnly);
+    auto left = data.width, right = -1, top = data.height, bottom = -1;
+    for (int y = 0; y < data.height; ++y)
+        for (int x = 0; x < data.width; ++x)
+            if (*data.getPixelPointer (x, y) != 0)
+            {
+                left = juce::jmin (left, x);
+                right = juce::jmax (right, x);
+                top = juce::jmin (top, y);
+                bottom = juce::jmax (bottom, y);
+            }
+    return right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int> (left, top, right + 1 - left, bottom + 1 - top);
+}
 } // namespace
+
+juce::RectangleList<int> AmpPage::glowArea() const
+{
+    const auto k = (float) getWidth() / frameWidth;
+    juce::RectangleList<int> area;
+    const auto add = [&area] (juce::Rectangle<float> r) { area.add (r.getSmallestIntegerContainer().expanded (2)); };
+    const auto ellipse = [] (juce::Point<float> c, float rx, float ry)
+    { return juce::Rectangle<float> (2.0f * rx, 2.0f * ry).withCentre (c); };
+
+    if (scaledGlowMask.isValid())
+        area.add (litBounds (scaledGlowMask));
+    for (const auto& spot : glowSpots)
+        add (ellipse (artworkToLocal (spot.x, spot.y), (70.0f * spot.size + 20.0f) * k, (120.0f * spot.size + 30.0f) * k));
+    add (ellipse (artworkToLocal (1765.0f, 625.0f), 420.0f * k, 150.0f * k));
+    add (ellipse (artworkToLocal (1777.5f, 1105.0f), 980.7f * k, 140.0f * k));
+
+    const auto x0 = artworkToLocal (knobArtworkX (0), 0.0f).x - 52.0f * k;
+    const auto top = artworkToLocal (0.0f, 1068.0f).y - 3.5f * k;
+    add (juce::Rectangle<float> (x0, top, 8.0f * 13.0f * k, 7.0f * k).expanded (2.0f * k));
+    area.add (inputJack.getBounds()); // its glow follows the input level
+    return area;
+}
 
 void AmpPage::paintOverlay (juce::Graphics& g)
 {

@@ -246,6 +246,7 @@ void CabSlot::refresh()
     const auto mode = (int) rawValue (ids.mode);
     const auto active = isActive() ? 1.0f : 0.0f;
 
+    const auto previousPhase = sweepPhase;
     sweepPhase += 0.012f;
     if (sweepPhase > 1.15f)
         sweepPhase = -0.1f;
@@ -265,8 +266,16 @@ void CabSlot::refresh()
     }
     else if (active > 0.0f && mode == 0)
     {
-        // Only the grille's light sweep moves.
-        repaint (getFrontViewArea().getSmallestIntegerContainer());
+        // Only the grille's light sweep moves: its band before and after this step (the rest of the front view
+        // would be drawn again unchanged).
+        const auto drivers = driverAreaOf (getCabinetBounds(), cabinetLayout (enclosure()));
+        const auto frontView = getFrontViewArea().getSmallestIntegerContainer();
+        for (const auto phase : { previousPhase, sweepPhase })
+            repaint (juce::Rectangle<float> (drivers.getX(), drivers.getY() + drivers.getHeight() * phase - 30.0f * scale(),
+                                             drivers.getWidth(), 32.0f * scale())
+                         .getSmallestIntegerContainer()
+                         .expanded (1)
+                         .getIntersection (frontView));
     }
 }
 

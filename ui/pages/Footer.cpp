@@ -111,7 +111,6 @@ void Footer::onDonateClicked()
 //==============================================================================
 void Footer::update()
 {
-    const auto w = getWidth();
     const auto h = getHeight();
 
     const auto previousGate = gateLed;
@@ -126,7 +125,10 @@ void Footer::update()
         || clip != lastOutputClip)
     {
         lastOutputClip = clip;
-        repaint (0, 0, juce::roundToInt ((float) w * 550.0f / 1600.0f), h);
+        // Of the gate and output area only the gate lamp with its text and the meter with its clip lamp change.
+        const auto s = (float) h / 112.0f;
+        for (const auto area : { juce::Rectangle<float> (214, 70, 104, 24), juce::Rectangle<float> (448, 71, 95, 22) })
+            repaint ((area * s).getSmallestIntegerContainer().expanded (1));
     }
 
     // The centre lamp follows the last block's raw peak, not the held one.
@@ -139,8 +141,9 @@ void Footer::update()
     const auto previousGlow = diGlow;
     diGlow = expanderToggle.on ? ((float) expanderDial.getValue() * 0.0065f + 0.35f) * outputLedLevel : 0.0f;
 
+    // Only the three DI lamps with their glows change (the strip beside them holds the expander dial).
     if (std::abs (outputLedLevel - previousLed) > 0.01f || std::abs (diGlow - previousGlow) > 0.01f)
-        repaint (juce::roundToInt ((float) w * 1300.0f / 1600.0f), 0, juce::roundToInt ((float) w * 80.0f / 1600.0f), h);
+        repaint ((juce::Rectangle<float> (1308, 88, 62, 16) * ((float) h / 112.0f)).getSmallestIntegerContainer().expanded (1));
 
     TunerDisplay::State tuner;
     tuner.active = processor.tunerOn.load();

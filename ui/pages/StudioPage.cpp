@@ -7,6 +7,7 @@
 #include "ui/SpectrumAnalyser.h"
 
 #include <cmath>
+#include <utility>
 
 namespace tn::ui
 {
@@ -219,6 +220,7 @@ float StudioPage::ampCurveDb (float hz, float crossoverHz, bool split)
 void StudioPage::refresh()
 {
     const auto studioOn = ! parameterOn (ParamId::studioBypass);
+    const auto fadesBefore = std::make_pair (subFade, satFade);
     easeFade (subFade, subToggle.on && studioOn ? 1.0f : 0.0f);
     easeFade (satFade, satToggle.on && studioOn ? 1.0f : 0.0f);
 
@@ -240,7 +242,12 @@ void StudioPage::refresh()
     if (analyser != nullptr)
         std::copy (analyser->bands.begin(), analyser->bands.end(), spectrum.begin());
 
-    repaint();
+    // While the sections fade, everything dims; otherwise only the graphs and meters move.
+    if (std::make_pair (subFade, satFade) != fadesBefore)
+        repaint();
+    else
+        for (const auto& r : liveArea())
+            repaint (r);
 }
 
 //==============================================================================

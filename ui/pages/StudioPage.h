@@ -93,6 +93,7 @@ private:
     void drawMeter (juce::Graphics& g, juce::Rectangle<float> r, float amount, const juce::String& name,
                     juce::Colour colour);
     void drawBar (juce::Graphics& g, juce::Rectangle<float> r, float amount, juce::Colour colour);
+    juce::RectangleList<int> liveArea() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StudioPage)
 };

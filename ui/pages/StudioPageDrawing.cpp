@@ -136,6 +136,22 @@ void StudioPage::paintOverlay (juce::Graphics& g)
     }
 }
 
+juce::RectangleList<int> StudioPage::liveArea() const
+{
+    // What paintOverlay draws from the levels and the spectrum: the two graphs, the sub meters and the band bars
+    // with their glows, a pixel or two wider.
+    const auto s = scale();
+    juce::RectangleList<int> area;
+    const auto add = [&area, s] (juce::Rectangle<float> r) { area.add ((r * s).expanded (2.0f * s).getSmallestIntegerContainer()); };
+    add ({ 40, 82, 472, 236 });
+    add ({ 576, 82, 888, 236 });
+    add ({ 130, 584, 160, 6 });
+    add ({ 360, 584, 130, 6 });
+    for (const auto column : bandColumns)
+        add ({ column + 30, 540, 140, 5 });
+    return area;
+}
+
 void StudioPage::drawBar (juce::Graphics& g, juce::Rectangle<float> r, float amount, juce::Colour colour)
 {
     g.setColour (Theme::line.withAlpha ((juce::uint8) 0xe6));

@@ -112,6 +112,7 @@ void TharnokeEditor::resized()
     grainOverlay.setBounds (getLocalBounds());
     if (helpOverlay != nullptr)
         helpOverlay->setBounds (getLocalBounds());
+    updateGrainHole();
 
     if (ready)
         processor.uiWidth = canvas.getWidth();
@@ -175,6 +176,7 @@ void TharnokeEditor::timerCallback()
     const auto quiet = header.bypassed || processor.tunerOn.load() || isHelpShown();
     atmosphere.update (processor.outputPeak.load(), onset, quiet);
 
+    updateGrainHole();
     if (++grainTick % grainTicks == 0)
     {
         grainOverlay.textureIndex = (grainOverlay.textureIndex + 1) % tn::ui::Theme::FontCache::numGrainTextures;
@@ -261,7 +263,24 @@ void TharnokeEditor::showHelp (bool show)
     helpOverlay->setVisible (true);
     helpOverlay->toFront (true);
     grainOverlay.toFront (false);
+    updateGrainHole();
     helpOverlay->grabKeyboardFocus();
+}
+
+void TharnokeEditor::updateGrainHole()
+{
+    // While nothing lies between them, the atmosphere draws the grain of its own area into its picture, so the
+    // middle of the window is blended once rather than twice; the manual between them takes the grain back.
+    auto* grainOver = isHelpShown() ? nullptr : &grainOverlay;
+    const auto hole = grainOver != nullptr ? atmosphere.getBounds() : juce::Rectangle<int>();
+    if (atmosphere.grain == grainOver && grainOverlay.hole == hole)
+        return;
+
+    atmosphere.grain = grainOver;
+    atmosphere.grainOrigin = atmosphere.getPosition() - grainOverlay.getPosition();
+    grainOverlay.hole = hole;
+    atmosphere.repaint();
+    grainOverlay.repaint();
 }
 
 //==============================================================================

@@ -90,6 +90,7 @@ private:
 
     void showOnly (int index);
     void toggleHelp();
+    void updateGrainHole();
     bool isHelpShown() const;
     void easeAccentColours();
     juce::Rectangle<int> toWindow (float x, float y, float w, float h) const;

@@ -22,6 +22,14 @@ void snapToZero (Lanes& state) noexcept
             state[lane] = 0.0f;
 }
 
+/** One first-order all-pass section on every lane, in JUCE's arithmetic. */
+inline Lanes allPass (Lanes a, Lanes& state, Lanes x) noexcept
+{
+    const Lanes output = a * x + state;
+    state = x - a * output;
+    return output;
+}
+
 /** One cascade of first-order all-pass sections per lane; lanes of the delayed branch, which has
     fewer sections, take their result after their last one (snapshot). */
 struct Cascade
@@ -77,9 +85,7 @@ struct Cascade
             Lanes snapshot = x;
             for (int k = 0; k < sections; ++k)
             {
-                const Lanes output = a[k] * x + s[k];
-                s[k] = x - a[k] * output;
-                x = output;
+                x = allPass (a[k], s[k], x);
                 if (k + 1 == delayedCount)
                     snapshot = x;
             }
@@ -100,6 +106,136 @@ struct Cascade
     std::array<Lanes, maxSections> state{};
     int directCount = 0, delayedCount = 0;
 };
+
+/** One cascade's sections with their counts fixed at compile time, stepped one sample at a time,
+    so several cascades can run interleaved in one loop with their states in registers. The
+    arithmetic is Cascade::runSections's, operation for operation. */
+template <int direct, int delayed> struct Sections
+{
+    explicit Sections (const Cascade& cascade) noexcept
+    {
+        for (int k = 0; k < direct; ++k)
+            a[k] = cascade.alpha[(size_t) k], s[k] = cascade.state[(size_t) k];
+    }
+
+    static bool fits (const Cascade& cascade) noexcept
+    {
+        return cascade.directCount == direct && cascade.delayedCount == delayed;
+    }
+
+    void saveTo (Cascade& cascade) const noexcept
+    {
+        for (int k = 0; k < direct; ++k)
+            cascade.state[(size_t) k] = s[k];
+    }
+
+    Lanes step (Lanes x) noexcept
+    {
+        const LaneMask directLanes{-1, 0, -1, 0};
+        Lanes snapshot = x;
+        for (int k = 0; k < direct; ++k)
+        {
+            x = allPass (a[k], s[k], x);
+            if (k + 1 == delayed)
+                snapshot = x;
+        }
+        return (Lanes) (((LaneMask) x & directLanes) | ((LaneMask) snapshot & ~directLanes));
+    }
+
+    Lanes a[direct], s[direct];
+};
+
+/** Three up-sampling stages in one loop: each input sample runs through the first stage, its two
+    outputs through the second and their four through the third, so the stages' filter
+    recurrences overlap in the processor instead of running one block after another. */
+template <int d0, int l0, int d1, int l1, int d2, int l2>
+void upThroughThreeStages (Cascade* const* cascades, const float* sourceLeft, const float* sourceRight, float* left,
+                           float* right, int n) noexcept
+{
+    Sections<d0, l0> first (*cascades[0]);
+    Sections<d1, l1> second (*cascades[1]);
+    Sections<d2, l2> third (*cascades[2]);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const Lanes y0 = first.step (Lanes{sourceLeft[i], sourceLeft[i], sourceRight[i], sourceRight[i]});
+        for (int j = 0; j < 2; ++j)
+        {
+            const Lanes y1 = second.step (Lanes{y0[j], y0[j], y0[2 + j], y0[2 + j]});
+            for (int k = 0; k < 2; ++k)
+            {
+                const Lanes y2 = third.step (Lanes{y1[k], y1[k], y1[2 + k], y1[2 + k]});
+                const int m = 4 * i + 2 * j + k;
+                left[2 * m] = y2[0];
+                left[2 * m + 1] = y2[1];
+                right[2 * m] = y2[2];
+                right[2 * m + 1] = y2[3];
+            }
+        }
+    }
+
+    first.saveTo (*cascades[0]);
+    second.saveTo (*cascades[1]);
+    third.saveTo (*cascades[2]);
+}
+
+/** One down-sampling stage's pair of branch outputs combined into one sample per channel. */
+struct Halves
+{
+    float left, right;
+};
+
+inline Halves combine (Lanes y, std::array<float, 2>& delay) noexcept
+{
+    const Halves out{(delay[0] + y[0]) * 0.5f, (delay[1] + y[2]) * 0.5f};
+    delay = {y[1], y[3]};
+    return out;
+}
+
+/** Three down-sampling stages in one loop, the mirror of upThroughThreeStages: four sample pairs
+    through the top stage, their outputs in two pairs through the middle one, one pair through
+    the first. With one channel, lanes 2 and 3 repeat channel 0 as in the stage-by-stage run. */
+template <int d0, int l0, int d1, int l1, int d2, int l2>
+void downThroughThreeStages (Cascade* const* cascades, std::array<float, 2>* const* delays, const float* left,
+                             const float* right, float* outputLeft, float* outputRight, int n) noexcept
+{
+    Sections<d0, l0> first (*cascades[0]);
+    Sections<d1, l1> second (*cascades[1]);
+    Sections<d2, l2> third (*cascades[2]);
+    auto& delay0 = *delays[0];
+    auto& delay1 = *delays[1];
+    auto& delay2 = *delays[2];
+    const bool stereo = outputRight != nullptr;
+
+    for (int i = 0; i < n; ++i)
+    {
+        Halves middle[2];
+        for (int j = 0; j < 2; ++j)
+        {
+            Halves top[2];
+            for (int k = 0; k < 2; ++k)
+            {
+                const int m = 4 * i + 2 * j + k;
+                top[k] = combine (third.step (Lanes{left[2 * m], left[2 * m + 1], right[2 * m], right[2 * m + 1]}),
+                                  delay2);
+                if (! stereo)
+                    top[k].right = top[k].left;
+            }
+            middle[j] = combine (second.step (Lanes{top[0].left, top[1].left, top[0].right, top[1].right}), delay1);
+            if (! stereo)
+                middle[j].right = middle[j].left;
+        }
+        const Halves out =
+            combine (first.step (Lanes{middle[0].left, middle[1].left, middle[0].right, middle[1].right}), delay0);
+        outputLeft[i] = out.left;
+        if (stereo)
+            outputRight[i] = out.right;
+    }
+
+    first.saveTo (*cascades[0]);
+    second.saveTo (*cascades[1]);
+    third.saveTo (*cascades[2]);
+}
 
 std::vector<float> branchCoefficients (float transitionWidth, float stopbandDb)
 {
@@ -169,6 +305,18 @@ float* const* HalfBandOversampler::processSamplesUp (const float* const* input, 
     const float* source[2] = {input[0], input[numChannels - 1]};
     int n = numSamples;
 
+    // The designs at 8x (every rate up to 50 kHz) take the loop with all three stages in one pass.
+    if (stages.size() == 3 && Sections<4, 3>::fits (stages[0]->up) && Sections<3, 2>::fits (stages[1]->up)
+        && Sections<2, 2>::fits (stages[2]->up))
+    {
+        Cascade* cascades[3] = {&stages[0]->up, &stages[1]->up, &stages[2]->up};
+        upThroughThreeStages<4, 3, 3, 2, 2, 2> (cascades, source[0], source[1], stages[2]->pointers[0],
+                                                stages[2]->pointers[1], numSamples);
+        for (auto& stage : stages)
+            stage->up.snapStates();
+        return stages.back()->pointers;
+    }
+
     for (auto& stage : stages)
     {
         float* left = stage->pointers[0];
@@ -198,6 +346,20 @@ float* const* HalfBandOversampler::processSamplesUp (const float* const* input, 
 
 void HalfBandOversampler::processSamplesDown (float* const* output, int numSamples) noexcept
 {
+    if (stages.size() == 3 && Sections<3, 3>::fits (stages[0]->down) && Sections<2, 2>::fits (stages[1]->down)
+        && Sections<2, 1>::fits (stages[2]->down))
+    {
+        Cascade* cascades[3] = {&stages[0]->down, &stages[1]->down, &stages[2]->down};
+        std::array<float, 2>* delays[3] = {&stages[0]->delay, &stages[1]->delay, &stages[2]->delay};
+        const float* left = stages[2]->pointers[0];
+        const float* right = numChannels > 1 ? stages[2]->pointers[1] : left;
+        downThroughThreeStages<3, 3, 2, 2, 2, 1> (cascades, delays, left, right, output[0],
+                                                  numChannels > 1 ? output[1] : nullptr, numSamples);
+        for (auto& stage : stages)
+            stage->down.snapStates();
+        return;
+    }
+
     int n = numSamples << (int) (stages.size() - 1);
 
     for (size_t s = stages.size(); s-- > 0;)

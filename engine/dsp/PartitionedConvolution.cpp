@@ -117,13 +117,34 @@ THARNOKE_VECTOR_CLONES void interleave (const float* __restrict re, const float*
 THARNOKE_VECTOR_CLONES void convolveDirect (float* __restrict out, const float* x, const float* __restrict h, int taps,
                                             int n) noexcept
 {
-    std::fill (out, out + n, 0.0f);
-    for (int i = 0; i < taps; ++i)
+    // Thirty-two outputs at a time stay in registers while the taps go by, instead of every tap
+    // reading and writing the whole output again; each output still adds its taps in order.
+    typedef float Eight __attribute__ ((vector_size (32)));
+
+    int k = 0;
+    for (; k + 32 <= n; k += 32)
     {
-        const float tap = h[i];
-        const float* past = x - i;
-        for (int k = 0; k < n; ++k)
-            out[k] += tap * past[k];
+        Eight sum[4] = {};
+        for (int i = 0; i < taps; ++i)
+        {
+            const float tap = h[i];
+            const float* past = x - i + k;
+            for (int j = 0; j < 4; ++j)
+            {
+                Eight pastEight;
+                std::memcpy (&pastEight, past + 8 * j, sizeof (pastEight));
+                sum[j] += tap * pastEight;
+            }
+        }
+        std::memcpy (out + k, sum, sizeof (sum));
+    }
+
+    for (; k < n; ++k)
+    {
+        float sum = 0.0f;
+        for (int i = 0; i < taps; ++i)
+            sum += h[i] * x[k - i];
+        out[k] = sum;
     }
 }
 

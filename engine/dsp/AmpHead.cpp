@@ -153,6 +153,74 @@ double dcBlockerCoefficient (double cutoffHz, double rate) noexcept
 {
     return std::exp (-twoPi * std::min (0.49 * rate, cutoffHz) / rate);
 }
+/** Runs n samples in place through six sections in series. While the run is long enough, the
+    sections go in three pairs (first and fourth, second and fifth, third and sixth), each pair one
+    sample behind the one before and the second half of the chain three samples behind the first,
+    so the three pairs of one step work on different samples and do not wait for each other; the
+    first five samples and the last five are taken section by section around the loop. Lane by
+    lane the operations are those of the scalar sections, so the samples are the same. */
+void toneStackRun (BiquadSection* const* sections, float* x, int n) noexcept
+{
+    constexpr int depth = 5; // how far the last section runs behind the first
+
+#if THARNOKE_BIQUAD_PAIR
+    if (n >= depth)
+    {
+        // Sample j goes through the first depth - j sections ahead of the loop.
+        float reached[depth];
+        for (int j = 0; j < depth; ++j)
+        {
+            float v = x[j];
+            for (int s = 0; s < depth - j; ++s)
+                v = sections[s]->process (v);
+            reached[j] = v;
+        }
+
+        BiquadPair first (*sections[0], *sections[3]), second (*sections[1], *sections[4]),
+            third (*sections[2], *sections[5]);
+        const auto toPair = [] (float low, float high) noexcept { return _mm_set_pd ((double) high, (double) low); };
+        __m128d afterFirst = toPair (reached[4], reached[1]);
+        __m128d afterSecond = toPair (reached[3], reached[0]);
+        __m128d afterThird = toPair (reached[2], 0.0f);
+
+        for (int i = depth; i < n; ++i)
+        {
+            const __m128d y3 = third.process (afterSecond);
+            const __m128d y2 = second.process (afterFirst);
+            const __m128d y1 = first.process (_mm_unpacklo_pd (_mm_cvtps_pd (_mm_load_ss (x + i)), afterThird));
+            x[i - depth] = BiquadPair::highLane (y3);
+            afterFirst = y1;
+            afterSecond = y2;
+            afterThird = y3;
+        }
+
+        first.storeStates (*sections[0], *sections[3]);
+        second.storeStates (*sections[1], *sections[4]);
+        third.storeStates (*sections[2], *sections[5]);
+
+        // The last five samples, each from the section it has reached, oldest first.
+        const float pending[depth] = {BiquadPair::highLane (afterSecond), BiquadPair::highLane (afterFirst),
+                                      BiquadPair::lowLane (afterThird), BiquadPair::lowLane (afterSecond),
+                                      BiquadPair::lowLane (afterFirst)};
+        for (int q = 0; q < depth; ++q)
+        {
+            float v = pending[q];
+            for (int s = depth - q; s <= depth; ++s)
+                v = sections[s]->process (v);
+            x[n - depth + q] = v;
+        }
+        return;
+    }
+#endif
+
+    for (int i = 0; i < n; ++i)
+    {
+        float v = x[i];
+        for (int s = 0; s <= depth; ++s)
+            v = sections[s]->process (v);
+        x[i] = v;
+    }
+}
 } // namespace
 
 AmpHead::AmpHead()
@@ -497,11 +565,22 @@ void AmpHead::runDrivenPath (float* samples, int numSamples) noexcept
 
 void AmpHead::runToneAndOutput (float* output, int numSamples) noexcept
 {
-    const float* clean = cleanPath.data();
+    // The mix goes into the clean path's buffer, which the tone stack then runs through in place.
+    float* y = cleanPath.data();
     const float* driven = drivenPath.data();
     const float trim = std::pow (10.0f, voicing.outputTrimDb / 20.0f);
 
     for (int i = 0; i < numSamples; ++i)
+    {
+        const float mix = mixRamp.next();
+        y[i] = (1.0f - mix) * y[i] + mix * driven[i];
+    }
+
+    // The stack runs in spans between redesigns, so the pipelined run sees fixed coefficients.
+    BiquadSection* const stack[] = {&bassShelf, &lowMidPeak, &highMidPeak, &trebleShelf, &postLowShelf, &postHighShelf};
+    int spanStart = 0;
+
+    for (int start = 0; start < numSamples;)
     {
         if (--toneCounter <= 0)
         {
@@ -516,6 +595,8 @@ void AmpHead::runToneAndOutput (float* output, int numSamples) noexcept
                 std::abs (highMid - appliedHighMid) > redesignThreshold ||
                 std::abs (treble - appliedTreble) > redesignThreshold)
             {
+                toneStackRun (stack, y + spanStart, start - spanStart);
+                spanStart = start;
                 appliedLow = low;
                 appliedLowMid = lowMid;
                 appliedHighMid = highMid;
@@ -524,19 +605,17 @@ void AmpHead::runToneAndOutput (float* output, int numSamples) noexcept
             }
         }
 
-        const float mix = mixRamp.next();
-        float y = (1.0f - mix) * clean[i] + mix * driven[i];
+        const int length = std::min (toneCounter, numSamples - start);
+        toneCounter -= length - 1;
+        start += length;
+    }
 
-        y = bassShelf.process (y);
-        y = lowMidPeak.process (y);
-        y = highMidPeak.process (y);
-        y = trebleShelf.process (y);
-        y = postLowShelf.process (y);
-        y = postHighShelf.process (y);
+    toneStackRun (stack, y + spanStart, numSamples - spanStart);
 
+    for (int i = 0; i < numSamples; ++i)
+    {
         const float master = masterRamp.next();
-        y = 4.0f * master * master * y * trim;
-
-        output[i] = (float) outputBlocker.process (y, dcCoefficient);
+        const float v = 4.0f * master * master * y[i] * trim;
+        output[i] = (float) outputBlocker.process (v, dcCoefficient);
     }
 }

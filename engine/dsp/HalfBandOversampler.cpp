@@ -1,4 +1,5 @@
 #include "engine/dsp/HalfBandOversampler.h"
+#include "engine/dsp/HalfBandSections.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -8,175 +9,27 @@
 
 namespace
 {
-// Four lanes: channel 0's direct and delayed branch, then channel 1's.
-typedef float Lanes __attribute__ ((vector_size (16)));
-typedef int LaneMask __attribute__ ((vector_size (16)));
+using namespace halfband;
 
-constexpr int maxSections = 16;
-
-/** JUCE's denormal guard on filter states, applied after every block. */
-void snapToZero (Lanes& state) noexcept
-{
-    for (int lane = 0; lane < 4; ++lane)
-        if (! (state[lane] < -1.0e-8f || state[lane] > 1.0e-8f))
-            state[lane] = 0.0f;
-}
-
-/** One first-order all-pass section on every lane, in JUCE's arithmetic. */
-inline Lanes allPass (Lanes a, Lanes& state, Lanes x) noexcept
-{
-    const Lanes output = a * x + state;
-    state = x - a * output;
-    return output;
-}
-
-/** One cascade of first-order all-pass sections per lane; lanes of the delayed branch, which has
-    fewer sections, take their result after their last one (snapshot). */
-struct Cascade
-{
-    void design (const std::vector<float>& coefficients)
-    {
-        // JUCE's split: the first half (rounded up) of the list is the direct branch.
-        const int total = (int) coefficients.size();
-        delayedCount = total / 2;
-        directCount = total - delayedCount;
-        jassert (directCount <= maxSections);
-
-        for (int k = 0; k < directCount; ++k)
-        {
-            const float delayed = k < delayedCount ? coefficients[(size_t) (directCount + k)] : 0.0f;
-            alpha[(size_t) k] = Lanes{coefficients[(size_t) k], delayed, coefficients[(size_t) k], delayed};
-        }
-        reset();
-    }
-
-    void reset() noexcept { state.fill (Lanes{}); }
-
-    /** Runs n samples through the sections: load (i) gives sample i's lanes, store (i, lanes)
-        takes the result. The sections' states stay in registers for the whole block. */
-    template <int count = 1, typename Load, typename Store> void run (int n, Load&& load, Store&& store) noexcept
-    {
-        // Unrolled for the section counts JUCE's designs give; longer cascades take the full size.
-        if constexpr (count < 8)
-        {
-            if (directCount == count)
-                runSections<count> (n, load, store);
-            else
-                run<count + 1> (n, load, store);
-        }
-        else
-        {
-            runSections<maxSections> (n, load, store);
-        }
-    }
-
-    template <int count, typename Load, typename Store> void runSections (int n, Load& load, Store& store) noexcept
-    {
-        Lanes a[count], s[count];
-        for (int k = 0; k < count; ++k)
-            a[k] = alpha[(size_t) k], s[k] = state[(size_t) k];
-
-        const LaneMask direct{-1, 0, -1, 0};
-        const int sections = std::min (count, directCount);
-
-        for (int i = 0; i < n; ++i)
-        {
-            Lanes x = load (i);
-            Lanes snapshot = x;
-            for (int k = 0; k < sections; ++k)
-            {
-                x = allPass (a[k], s[k], x);
-                if (k + 1 == delayedCount)
-                    snapshot = x;
-            }
-            store (i, (Lanes) (((LaneMask) x & direct) | ((LaneMask) snapshot & ~direct)));
-        }
-
-        for (int k = 0; k < count; ++k)
-            state[(size_t) k] = s[k];
-    }
-
-    void snapStates() noexcept
-    {
-        for (int k = 0; k < directCount; ++k)
-            snapToZero (state[(size_t) k]);
-    }
-
-    std::array<Lanes, maxSections> alpha{};
-    std::array<Lanes, maxSections> state{};
-    int directCount = 0, delayedCount = 0;
-};
-
-/** One cascade's sections with their counts fixed at compile time, stepped one sample at a time,
-    so several cascades can run interleaved in one loop with their states in registers. The
-    arithmetic is Cascade::runSections's, operation for operation. */
-template <int direct, int delayed> struct Sections
-{
-    explicit Sections (const Cascade& cascade) noexcept
-    {
-        for (int k = 0; k < direct; ++k)
-            a[k] = cascade.alpha[(size_t) k], s[k] = cascade.state[(size_t) k];
-    }
-
-    static bool fits (const Cascade& cascade) noexcept
-    {
-        return cascade.directCount == direct && cascade.delayedCount == delayed;
-    }
-
-    void saveTo (Cascade& cascade) const noexcept
-    {
-        for (int k = 0; k < direct; ++k)
-            cascade.state[(size_t) k] = s[k];
-    }
-
-    Lanes step (Lanes x) noexcept
-    {
-        const LaneMask directLanes{-1, 0, -1, 0};
-        Lanes snapshot = x;
-        for (int k = 0; k < direct; ++k)
-        {
-            x = allPass (a[k], s[k], x);
-            if (k + 1 == delayed)
-                snapshot = x;
-        }
-        return (Lanes) (((LaneMask) x & directLanes) | ((LaneMask) snapshot & ~directLanes));
-    }
-
-    Lanes a[direct], s[direct];
-};
-
-/** Three up-sampling stages in one loop: each input sample runs through the first stage, its two
-    outputs through the second and their four through the third, so the stages' filter
-    recurrences overlap in the processor instead of running one block after another. */
-template <int d0, int l0, int d1, int l1, int d2, int l2>
+/** Three up-sampling stages in one loop, so the stages' filter recurrences overlap in the
+    processor instead of running one block after another. */
 void upThroughThreeStages (Cascade* const* cascades, const float* sourceLeft, const float* sourceRight, float* left,
                            float* right, int n) noexcept
 {
-    Sections<d0, l0> first (*cascades[0]);
-    Sections<d1, l1> second (*cascades[1]);
-    Sections<d2, l2> third (*cascades[2]);
+    EightTimesUp up (cascades);
 
     for (int i = 0; i < n; ++i)
-    {
-        const Lanes y0 = first.step (Lanes{sourceLeft[i], sourceLeft[i], sourceRight[i], sourceRight[i]});
-        for (int j = 0; j < 2; ++j)
-        {
-            const Lanes y1 = second.step (Lanes{y0[j], y0[j], y0[2 + j], y0[2 + j]});
-            for (int k = 0; k < 2; ++k)
-            {
-                const Lanes y2 = third.step (Lanes{y1[k], y1[k], y1[2 + k], y1[2 + k]});
-                const int m = 4 * i + 2 * j + k;
-                left[2 * m] = y2[0];
-                left[2 * m + 1] = y2[1];
-                right[2 * m] = y2[2];
-                right[2 * m + 1] = y2[3];
-            }
-        }
-    }
+        up.step (sourceLeft[i], sourceRight[i],
+                 [&] (int k, Lanes y2) noexcept
+                 {
+                     const int m = 4 * i + k;
+                     left[2 * m] = y2[0];
+                     left[2 * m + 1] = y2[1];
+                     right[2 * m] = y2[2];
+                     right[2 * m + 1] = y2[3];
+                 });
 
-    first.saveTo (*cascades[0]);
-    second.saveTo (*cascades[1]);
-    third.saveTo (*cascades[2]);
+    up.saveTo (cascades);
 }
 
 /** One down-sampling stage's pair of branch outputs combined into one sample per channel. */
@@ -306,14 +159,12 @@ float* const* HalfBandOversampler::processSamplesUp (const float* const* input, 
     int n = numSamples;
 
     // The designs at 8x (every rate up to 50 kHz) take the loop with all three stages in one pass.
-    if (stages.size() == 3 && Sections<4, 3>::fits (stages[0]->up) && Sections<3, 2>::fits (stages[1]->up)
-        && Sections<2, 2>::fits (stages[2]->up))
+    Cascade* cascades[3];
+    if (fusedUpStages (cascades))
     {
-        Cascade* cascades[3] = {&stages[0]->up, &stages[1]->up, &stages[2]->up};
-        upThroughThreeStages<4, 3, 3, 2, 2, 2> (cascades, source[0], source[1], stages[2]->pointers[0],
-                                                stages[2]->pointers[1], numSamples);
-        for (auto& stage : stages)
-            stage->up.snapStates();
+        upThroughThreeStages (cascades, source[0], source[1], stages[2]->pointers[0], stages[2]->pointers[1],
+                              numSamples);
+        finishUp();
         return stages.back()->pointers;
     }
 
@@ -341,6 +192,28 @@ float* const* HalfBandOversampler::processSamplesUp (const float* const* input, 
         source[1] = right;
         n *= 2;
     }
+    return stages.back()->pointers;
+}
+
+bool HalfBandOversampler::fusedUpStages (Cascade* (&cascades)[3]) noexcept
+{
+    if (! (stages.size() == 3 && Sections<4, 3>::fits (stages[0]->up) && Sections<3, 2>::fits (stages[1]->up)
+           && Sections<2, 2>::fits (stages[2]->up)))
+        return false;
+
+    for (int s = 0; s < 3; ++s)
+        cascades[s] = &stages[(size_t) s]->up;
+    return true;
+}
+
+void HalfBandOversampler::finishUp() noexcept
+{
+    for (auto& stage : stages)
+        stage->up.snapStates();
+}
+
+float* const* HalfBandOversampler::getOversampled() const noexcept
+{
     return stages.back()->pointers;
 }
 

@@ -3,6 +3,11 @@
 #include <memory>
 #include <vector>
 
+namespace halfband
+{
+struct Cascade;
+}
+
 /** 2, 4 or 8 times oversampling of one or two channels through cascaded half-band polyphase IIR
     stages: the same filters, in the same arithmetic, as juce::dsp::Oversampling<float> with
     filterHalfBandPolyphaseIIR at maximum quality and no latency compensation, so it gives the
@@ -27,6 +32,14 @@ public:
 
     /** Down-samples the oversampled channels into numSamples of each output channel. */
     void processSamplesDown (float* const* output, int numSamples) noexcept;
+
+    /** For a caller that runs the up-sampling inside its own loop: at 8x with the usual designs,
+        fills cascades with the three up-sampling stages (run them with halfband::EightTimesUp)
+        and returns true; false otherwise. The caller writes the oversampled channels, from
+        getOversampled(), and calls finishUp() after each block, as processSamplesUp would. */
+    bool fusedUpStages (halfband::Cascade* (&cascades)[3]) noexcept;
+    void finishUp() noexcept;
+    float* const* getOversampled() const noexcept;
 
 private:
     struct Stage;

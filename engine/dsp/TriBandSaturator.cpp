@@ -2,6 +2,7 @@
 
 #include "engine/dsp/BiquadPair.h"
 #include "engine/dsp/HalfBandOversampler.h"
+#include "engine/dsp/HalfBandSections.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -440,7 +441,8 @@ void TriBandSaturator::controlUpdate() noexcept
         updateDrive (b);
 }
 
-void TriBandSaturator::splitBands (const float* input, int length, float* low, float* mid, float* high) noexcept
+template <typename Load>
+void TriBandSaturator::splitBands (Load&& load, int length, float* low, float* mid, float* high) noexcept
 {
     // The all-pass gives the low band the phase turn of the mid/high split, so the bands sum flat.
 #if THARNOKE_SATURATOR_SSE2
@@ -474,7 +476,7 @@ void TriBandSaturator::splitBands (const float* input, int length, float* low, f
             afterSecond = second.process (afterFirst);
 
         if (i < length)
-            afterFirst = first.process (_mm_set1_pd ((double) input[i]));
+            afterFirst = first.process (_mm_set1_pd ((double) load (i)));
     }
 
     first.storeStates (lowMidSplit.lowPass1, lowMidSplit.highPass1);
@@ -489,7 +491,7 @@ void TriBandSaturator::splitBands (const float* input, int length, float* low, f
 
     for (int i = 0; i < length; ++i)
     {
-        const float x = input[i];
+        const float x = load (i);
         const float rest = lowMid.processHigh (x);
         low[i] = allPass.process (lowMid.processLow (x));
         mid[i] = midHigh.processLow (rest);
@@ -502,7 +504,8 @@ void TriBandSaturator::splitBands (const float* input, int length, float* low, f
 #endif
 }
 
-template <int type> void TriBandSaturator::processOversampled (float* data, int numOversampled) noexcept
+template <int type>
+void TriBandSaturator::processOversampled (float* data, int numOversampled, const float* source) noexcept
 {
     float peak[3] = {0.0f, 0.0f, 0.0f};
     const int period = controlStep * oversamplingFactor;
@@ -518,7 +521,7 @@ template <int type> void TriBandSaturator::processOversampled (float* data, int 
 
         const int length = std::min (controlCounter, numOversampled - i);
         controlCounter -= length - 1;
-        processSegment<type> (data + i, length, peak);
+        processSegment<type> (data + i, length, peak, source != nullptr ? source + i / maxOversampling : nullptr);
         i += length;
     }
 
@@ -532,14 +535,42 @@ template <int type> void TriBandSaturator::processOversampled (float* data, int 
     }
 }
 
-template <int type> void TriBandSaturator::processSegment (float* data, int length, float* peak) noexcept
+template <int type>
+void TriBandSaturator::processSegment (float* data, int length, float* peak, const float* source) noexcept
 {
     // Two passes over the segment: the crossover sections first, then each band's curve, blocker
     // and mix. Short independent loops over local copies overlap far better in the CPU than one
     // long per-sample chain through nine sections and three curves.
     float split[3][maxSegment];
 
-    splitBands (data, length, split[0], split[1], split[2]);
+    if (source != nullptr)
+    {
+        // Each base-rate sample is up-sampled as the split reaches its eight oversampled samples,
+        // so the up-sampling filters' recurrences overlap with the crossover's.
+        halfband::EightTimesUp up (upStages);
+        float eight[maxOversampling];
+        const auto load = [&] (int i) noexcept
+        {
+            const int k = i % maxOversampling;
+            if (k == 0)
+            {
+                const float x = source[i / maxOversampling];
+                up.step (x, x,
+                         [&] (int m, halfband::Lanes y) noexcept
+                         {
+                             eight[2 * m] = y[0];
+                             eight[2 * m + 1] = y[1];
+                         });
+            }
+            return eight[k];
+        };
+        splitBands (load, length, split[0], split[1], split[2]);
+        up.saveTo (upStages);
+    }
+    else
+    {
+        splitBands ([data] (int i) noexcept { return data[i]; }, length, split[0], split[1], split[2]);
+    }
 
     const float zero = curve<type> (0.0f);
 
@@ -614,21 +645,28 @@ void TriBandSaturator::process (float* samples, int numSamples) noexcept
     std::copy (samples, samples + n, wet);
     std::copy (samples, samples + n, dry);
 
-    float* oversampled = oversampler->processSamplesUp (&wet, n)[0];
+    // At 8x the up-sampling runs inside the band split; the segments then start and end on
+    // base-rate samples, as the control step is a whole number of them.
+    const bool fused = oversamplingFactor == maxOversampling && oversampler->fusedUpStages (upStages);
+    float* oversampled = fused ? oversampler->getOversampled()[0] : oversampler->processSamplesUp (&wet, n)[0];
+    const float* source = fused ? wet : nullptr;
     const int numOversampled = n * oversamplingFactor;
 
     switch (curveType)
     {
         case tape:
-            processOversampled<tape> (oversampled, numOversampled);
+            processOversampled<tape> (oversampled, numOversampled, source);
             break;
         case fuzz:
-            processOversampled<fuzz> (oversampled, numOversampled);
+            processOversampled<fuzz> (oversampled, numOversampled, source);
             break;
         default:
-            processOversampled<tube> (oversampled, numOversampled);
+            processOversampled<tube> (oversampled, numOversampled, source);
             break;
     }
+
+    if (fused)
+        oversampler->finishUp();
 
     oversampler->processSamplesDown (&wet, n);
 

@@ -10,6 +10,11 @@
 #include <cmath>
 #include <memory>
 
+namespace halfband
+{
+struct Cascade;
+}
+
 class HalfBandOversampler;
 
 /** The saturator's settings, built by the processor from its parameters. */
@@ -101,12 +106,14 @@ private:
 
     bool isFullyOff() const noexcept { return onRamp.current <= 0.0f && onRamp.target <= 0.0f; }
     void controlUpdate() noexcept;
-    void splitBands (const float* input, int length, float* low, float* mid, float* high) noexcept;
+    template <typename Load> void splitBands (Load&& load, int length, float* low, float* mid, float* high) noexcept;
     void updateDrive (int bandIndex) noexcept;
 
-    template <int type> void processOversampled (float* data, int numOversampled) noexcept;
+    /** source: the block at the base rate when the up-sampling runs inside the band split
+        (upStages), else null and data already holds the oversampled block. */
+    template <int type> void processOversampled (float* data, int numOversampled, const float* source) noexcept;
 
-    template <int type> void processSegment (float* data, int length, float* peak) noexcept;
+    template <int type> void processSegment (float* data, int length, float* peak, const float* source) noexcept;
 
     double sampleRate = 48000.0;
     double oversampledRate = 192000.0;
@@ -114,6 +121,7 @@ private:
     int oversamplingFactor = 4;
 
     std::unique_ptr<HalfBandOversampler> oversampler;
+    halfband::Cascade* upStages[3]{};
     juce::AudioBuffer<float> wetBuffer, dryBuffer;
 
     LinkwitzRileyCrossover lowMidSplit, midHighSplit;

@@ -1,13 +1,10 @@
 #include "ui/Atmosphere.h"
 
 #include "ui/GrainOverlay.h"
+#include "ui/PixelBlend.h"
 #include "ui/Theme.h"
 
 #include <cmath>
-
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
 
 namespace tn::ui
 {
@@ -31,41 +28,6 @@ juce::Image makeShadeImage (int w, int h, juce::uint32 colour, Shape&& shape)
             data.setPixelColour (px, py, juce::Colour (colour).withAlpha (Theme::alphaByte (shape (px, py))));
     return image;
 }
-/** Lays n premultiplied pixels over n others as the renderer blends them: per channel, source plus destination
-    times (256 - source alpha) shifted down by 8, saturated. Four pixels at a time where SSE2 is there. */
-void blendRun (juce::uint32* __restrict out, const juce::uint32* __restrict in, int n) noexcept
-{
-    int i = 0;
-#if defined(__SSE2__)
-    const auto zero = _mm_setzero_si128();
-    const auto full = _mm_set1_epi16 (256);
-    const auto over = [&] (__m128i s, __m128i d)
-    {
-        auto a = _mm_shufflelo_epi16 (s, _MM_SHUFFLE (3, 3, 3, 3));
-        a = _mm_shufflehi_epi16 (a, _MM_SHUFFLE (3, 3, 3, 3));
-        return _mm_add_epi16 (s, _mm_srli_epi16 (_mm_mullo_epi16 (d, _mm_sub_epi16 (full, a)), 8));
-    };
-    for (; i + 4 <= n; i += 4)
-    {
-        const auto s = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + i));
-        const auto d = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (out + i));
-        const auto low = over (_mm_unpacklo_epi8 (s, zero), _mm_unpacklo_epi8 (d, zero));
-        const auto high = over (_mm_unpackhi_epi8 (s, zero), _mm_unpackhi_epi8 (d, zero));
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i), _mm_packus_epi16 (low, high));
-    }
-#endif
-    for (; i < n; ++i)
-    {
-        const auto s = in[i], d = out[i];
-        const auto inverse = 0x100u - (s >> 24);
-        auto rb = (s & 0x00ff00ffu) + (((d & 0x00ff00ffu) * inverse >> 8) & 0x00ff00ffu);
-        auto ag = ((s >> 8) & 0x00ff00ffu) + ((((d >> 8) & 0x00ff00ffu) * inverse >> 8) & 0x00ff00ffu);
-        rb = (rb | (0x01000100u - ((rb >> 8) & 0x00ff00ffu))) & 0x00ff00ffu;
-        ag = (ag | (0x01000100u - ((ag >> 8) & 0x00ff00ffu))) & 0x00ff00ffu;
-        out[i] = rb | (ag << 8);
-    }
-}
-
 /** The veil, then the vignette at alpha v, then the glow at alpha l, each laid over the one before, as one
     premultiplied pixel. */
 juce::uint32 shadePixel (const Atmosphere::Look& look, int v, int l) noexcept

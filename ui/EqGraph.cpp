@@ -193,14 +193,18 @@ void EqGraph::resized()
 }
 
 //==============================================================================
+void EqGraph::paintPanel (juce::Graphics& g) const
+{
+    g.setColour (juce::Colour (0xff070707).withAlpha (0.92f));
+    g.fillRect (getBounds());
+    g.setColour (Theme::line.withAlpha (0.2f));
+    g.drawRect (getBounds(), 1);
+}
+
 void EqGraph::paint (juce::Graphics& g)
 {
     const auto s = (float) getWidth() / 1300.0f;
     const auto plot = getPlotArea();
-
-    g.fillAll (juce::Colour (0xff070707).withAlpha (0.92f));
-    g.setColour (Theme::line.withAlpha (0.2f));
-    g.drawRect (getLocalBounds(), 1);
 
     drawGrid (g, plot, s);
 

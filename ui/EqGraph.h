@@ -63,6 +63,10 @@ public:
 
     static const std::array<Band, 6>& bands();
 
+    /** The graph's dark panel and its border, in the parent's coordinates. They never move, so the page keeps
+        them in its cached background and paint() leaves them out. */
+    void paintPanel (juce::Graphics& g) const;
+
 private:
     juce::AudioProcessorValueTreeState& parameters;
     EqSettings cachedSettings;

@@ -1,6 +1,7 @@
 #include "ui/Theme.h"
 
 #include "BinaryData.h"
+#include "ui/PixelBlend.h"
 
 #include <array>
 #include <cmath>
@@ -335,6 +336,33 @@ void drawScaledGlow (juce::Graphics& g, juce::Point<float> centre, float radiusX
     drawRadialGlow (g, centre, radiusX, colour, alpha);
 }
 
+void drawScaledGlow (GlowCanvas& canvas, juce::Point<float> centre, float radiusX, float radiusY, juce::Colour colour,
+                     float alpha)
+{
+    if (alpha <= 0.002f || radiusX <= 0.5f || radiusY <= 0.5f)
+        return;
+    juce::Point<int> origin;
+    const auto& sprite = glowSprite (centre, radiusX, radiusY, colour, origin);
+    blendImage (canvas, sprite, origin, juce::jmin (alpha, 1.0f));
+}
+
+void blendImage (GlowCanvas& canvas, const juce::Image& source, juce::Point<int> at, float opacity)
+{
+    const auto extra = extraAlphaFor (opacity);
+    const auto r = canvas.area.getIntersection (source.getBounds() + at)
+                       .getIntersection (canvas.image.getBounds() + canvas.origin);
+    if (extra == 0 || r.isEmpty())
+        return;
+    jassert (source.getFormat() == juce::Image::ARGB && canvas.image.getFormat() == juce::Image::ARGB);
+
+    const juce::Image::BitmapData in (source, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData out (canvas.image, juce::Image::BitmapData::readWrite);
+    for (int y = r.getY(); y < r.getBottom(); ++y)
+        blendRun (reinterpret_cast<juce::uint32*> (out.getPixelPointer (r.getX() - canvas.origin.x, y - canvas.origin.y)),
+                  reinterpret_cast<const juce::uint32*> (in.getPixelPointer (r.getX() - at.x, y - at.y)),
+                  r.getWidth(), extra);
+}
+
 void drawChromeTexture (juce::Graphics& g, juce::Component& component)
 {
     static const juce::Image texture =
@@ -515,5 +543,20 @@ void drawAmpGlow (juce::Graphics& g, const juce::Image& glowMask, const juce::Im
         g.drawImageAt (tinted, origin.x, origin.y);
     }
     g.setOpacity (1.0f);
+}
+
+void drawAmpGlow (GlowCanvas& canvas, const juce::Image& glowMask, const juce::Image& coreMask, juce::Colour colour,
+                  float level)
+{
+    level = juce::jmin (level, 1.0f);
+    if (level <= 0.002f)
+        return;
+
+    juce::Point<int> origin;
+    if (glowMask.isValid())
+        blendImage (canvas, tintedMask (glowMask, colour, 0, origin), origin, level);
+    if (coreMask.isValid())
+        blendImage (canvas, tintedMask (coreMask, colour.interpolatedWith (juce::Colours::white, 0.75f), 1, origin),
+                    origin, 0.8f * level);
 }
 } // namespace tn::ui::Theme

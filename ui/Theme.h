@@ -92,6 +92,22 @@ juce::Image makeGlowCoreMask (const juce::Image& glowMask);
 void drawAmpGlow (juce::Graphics& g, const juce::Image& glowMask, const juce::Image& coreMask, juce::Colour colour,
                   float level);
 
+/** A picture of part of a page at one pixel per point (opaque ARGB, placed at `origin` in the page), into which
+    glows are blended directly, only within `area` (page coordinates), instead of through a Graphics. */
+struct GlowCanvas
+{
+    juce::Image image;
+    juce::Point<int> origin;
+    juce::Rectangle<int> area;
+};
+
+/** Blends a premultiplied ARGB image with its top-left at `at` (page coordinates) at `opacity` into the canvas. */
+void blendImage (GlowCanvas& canvas, const juce::Image& source, juce::Point<int> at, float opacity);
+void drawScaledGlow (GlowCanvas& canvas, juce::Point<float> centre, float radiusX, float radiusY, juce::Colour colour,
+                     float alpha);
+void drawAmpGlow (GlowCanvas& canvas, const juce::Image& glowMask, const juce::Image& coreMask, juce::Colour colour,
+                  float level);
+
 /** A fractional alpha as a byte: round(a x 255), clamped to 0..255. */
 juce::uint8 alphaByte (float alpha) noexcept;
 } // namespace tn::ui::Theme

@@ -4,6 +4,7 @@
 #include "ui/JackControl.h"
 #include "ui/LevelMeter.h"
 #include "ui/MiniButton.h"
+#include "ui/Theme.h"
 #include "ui/VoicingSwitch.h"
 #include "ui/pages/Page.h"
 
@@ -75,7 +76,10 @@ private:
 
     float parameterValue (const char* id) const;
     bool parameterOn (const char* id) const { return parameterValue (id) >= 0.5f; }
-    void drawGlowSpots (juce::Graphics& g, float presenceLevel);
+    template <typename Target>
+    void drawGlows (Target& target, float presenceLevel);
+    void paintGlows (juce::Graphics& g, float presenceLevel);
+    void composeGlows (juce::Rectangle<int> part, float presenceLevel);
     void drawGainReduction (juce::Graphics& g, float presenceLevel);
     juce::RectangleList<int> glowArea() const;
 
@@ -84,6 +88,8 @@ private:
     juce::Image scaledGlowMask;
     juce::Image glowCoreMask;
     juce::RectangleList<int> liveArea; // what paintOverlay changes while the glows breathe
+    Theme::GlowCanvas glowCanvas;      // the background under liveArea with the glows blended in
+    juce::Image glowPicture;           // the same, opaque, as the page's buffer holds it
 
 public:
     // Animation state, eased once per tick by refresh().

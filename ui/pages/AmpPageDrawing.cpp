@@ -16,16 +16,16 @@ struct GlowSpot
     float x, y, size;
 };
 
-constexpr std::array<GlowSpot, 8> glowSpots { {
-    { 1188.0f, 687.0f, 1.0f },
-    { 1301.0f, 680.0f, 0.5f },
-    { 1350.0f, 680.0f, 0.5f },
-    { 1400.0f, 676.0f, 1.0f },
-    { 2120.0f, 676.0f, 1.0f },
-    { 2168.0f, 672.0f, 0.5f },
-    { 2215.0f, 684.0f, 0.5f },
-    { 2370.0f, 681.0f, 1.0f },
-} };
+constexpr std::array<GlowSpot, 8> glowSpots{{
+    {1188.0f, 687.0f, 1.0f},
+    {1301.0f, 680.0f, 0.5f},
+    {1350.0f, 680.0f, 0.5f},
+    {1400.0f, 676.0f, 1.0f},
+    {2120.0f, 676.0f, 1.0f},
+    {2168.0f, 672.0f, 0.5f},
+    {2215.0f, 684.0f, 0.5f},
+    {2370.0f, 681.0f, 1.0f},
+}};
 
 float clamp01 (float v) noexcept
 {
@@ -66,7 +66,8 @@ juce::RectangleList<int> AmpPage::glowArea() const
     if (scaledGlowMask.isValid())
         area.add (litBounds (scaledGlowMask));
     for (const auto& spot : glowSpots)
-        add (ellipse (artworkToLocal (spot.x, spot.y), (70.0f * spot.size + 20.0f) * k, (120.0f * spot.size + 30.0f) * k));
+        add (ellipse (artworkToLocal (spot.x, spot.y), (70.0f * spot.size + 20.0f) * k,
+                      (120.0f * spot.size + 30.0f) * k));
     add (ellipse (artworkToLocal (1765.0f, 625.0f), 420.0f * k, 150.0f * k));
     add (ellipse (artworkToLocal (1777.5f, 1105.0f), 980.7f * k, 140.0f * k));
 
@@ -77,29 +78,105 @@ juce::RectangleList<int> AmpPage::glowArea() const
     return area;
 }
 
-void AmpPage::paintOverlay (juce::Graphics& g)
+template <typename Target> void AmpPage::drawGlows (Target& target, float presenceLevel)
 {
     const auto k = (float) getWidth() / frameWidth;
-    const auto v = presence();
+    const auto v = presenceLevel;
     const auto warm = warmGlowColour();
 
     if (scaledGlowMask.isValid())
     {
-        const auto level = juce::jmin (1.0f, (0.42f * ampGlow + 0.42f + 0.25f * driveGlow + 0.3f * onsetFlash
-                                              + 0.12f * lowGlow)
-                                                     * v
-                                                 + 0.05f);
-        Theme::drawAmpGlow (g, scaledGlowMask, glowCoreMask, warm, level);
+        const auto level = juce::jmin (
+            1.0f, (0.42f * ampGlow + 0.42f + 0.25f * driveGlow + 0.3f * onsetFlash + 0.12f * lowGlow) * v + 0.05f);
+        Theme::drawAmpGlow (target, scaledGlowMask, glowCoreMask, warm, level);
     }
 
-    drawGlowSpots (g, v);
+    const auto h = clamp01 ((0.3f * flicker + 0.85f) * ampGlow + 0.18f + 0.4f * driveGlow + 0.45f * onsetFlash) * v;
+    for (const auto& spot : glowSpots)
+    {
+        const auto centre = artworkToLocal (spot.x, spot.y);
+        Theme::drawScaledGlow (target, centre, (70.0f * spot.size + 20.0f) * k, (120.0f * spot.size + 30.0f) * k,
+                               Theme::accent, 0.32f * h);
+        Theme::drawScaledGlow (target, centre, (22.0f * spot.size + 8.0f) * k, (60.0f * spot.size + 12.0f) * k,
+                               Theme::highlight, 0.38f * h);
+    }
 
-    Theme::drawScaledGlow (g, artworkToLocal (1765.0f, 625.0f), 420.0f * k, 150.0f * k, warm,
+    Theme::drawScaledGlow (target, artworkToLocal (1765.0f, 625.0f), 420.0f * k, 150.0f * k, warm,
                            (0.14f * ampGlow + 0.04f + 0.18f * onsetFlash) * v);
 
     if (lowGlow > 0.01f)
-        Theme::drawScaledGlow (g, artworkToLocal (1777.5f, 1105.0f), 980.7f * k, 140.0f * k, warm,
+        Theme::drawScaledGlow (target, artworkToLocal (1777.5f, 1105.0f), 980.7f * k, 140.0f * k, warm,
                                (0.05f * onsetFlash + 0.08f) * lowGlow * v);
+}
+
+void AmpPage::paintGlows (juce::Graphics& g, float presenceLevel)
+{
+    const auto& background = getCachedBackground();
+    const auto area = liveArea.getBounds().getIntersection (getLocalBounds());
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f || background.getBounds() != getLocalBounds() ||
+        area.isEmpty())
+    {
+        drawGlows (g, presenceLevel);
+        return;
+    }
+
+    // The glows breathe every tick while audio plays: they are blended over the background in a picture of their
+    // own, which the page's buffer then takes as a plain copy, rather than laid one by one over the buffer.
+    const auto dirty = g.getClipBounds().getIntersection (area);
+    if (dirty.isEmpty())
+        return;
+    if (glowCanvas.image.getBounds() != area.withZeroOrigin() || glowCanvas.origin != area.getPosition())
+    {
+        glowCanvas.image = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), false);
+        glowPicture = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+        glowCanvas.origin = area.getPosition();
+    }
+    // Only the parts of the live area being painted (its rectangles do not overlap, so none is blended twice).
+    juce::RectangleList<int> parts (liveArea);
+    parts.clipTo (dirty);
+    for (const auto& part : parts)
+        composeGlows (part, presenceLevel);
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (parts);
+    g.drawImageAt (glowPicture, area.getX(), area.getY());
+}
+
+void AmpPage::composeGlows (juce::Rectangle<int> part, float presenceLevel)
+{
+    const auto& background = getCachedBackground();
+    glowCanvas.area = part;
+    const auto local = part - glowCanvas.origin;
+    {
+        const juce::Image::BitmapData source (background, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData canvas (glowCanvas.image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < part.getHeight(); ++y)
+        {
+            const auto* in = source.getPixelPointer (part.getX(), part.getY() + y);
+            auto* out = reinterpret_cast<juce::uint32*> (canvas.getPixelPointer (local.getX(), local.getY() + y));
+            for (int x = 0; x < part.getWidth(); ++x, in += source.pixelStride)
+                out[x] = reinterpret_cast<const juce::PixelRGB*> (in)->getNativeARGB() | 0xff000000u;
+        }
+    }
+
+    drawGlows (glowCanvas, presenceLevel);
+
+    const juce::Image::BitmapData canvas (glowCanvas.image, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData picture (glowPicture, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < local.getHeight(); ++y)
+    {
+        const auto* in =
+            reinterpret_cast<const juce::PixelARGB*> (canvas.getPixelPointer (local.getX(), local.getY() + y));
+        auto* out = picture.getPixelPointer (local.getX(), local.getY() + y);
+        for (int x = 0; x < local.getWidth(); ++x, out += picture.pixelStride)
+            reinterpret_cast<juce::PixelRGB*> (out)->set (in[x]);
+    }
+}
+
+void AmpPage::paintOverlay (juce::Graphics& g)
+{
+    const auto v = presence();
+    paintGlows (g, v);
 
     drawGainReduction (g, v);
 
@@ -118,22 +195,6 @@ void AmpPage::paintOverlay (juce::Graphics& g)
     }
 
     inputJack.glow = clamp01 ((LevelMeter::toDecibels (processor.inputPeak.load()) + 40.0f) / 40.0f);
-}
-
-void AmpPage::drawGlowSpots (juce::Graphics& g, float presenceLevel)
-{
-    const auto k = (float) getWidth() / frameWidth;
-    const auto h = clamp01 ((0.3f * flicker + 0.85f) * ampGlow + 0.18f + 0.4f * driveGlow + 0.45f * onsetFlash)
-                   * presenceLevel;
-
-    for (const auto& spot : glowSpots)
-    {
-        const auto centre = artworkToLocal (spot.x, spot.y);
-        Theme::drawScaledGlow (g, centre, (70.0f * spot.size + 20.0f) * k, (120.0f * spot.size + 30.0f) * k,
-                               Theme::accent, 0.32f * h);
-        Theme::drawScaledGlow (g, centre, (22.0f * spot.size + 8.0f) * k, (60.0f * spot.size + 12.0f) * k,
-                               Theme::highlight, 0.38f * h);
-    }
 }
 
 void AmpPage::drawGainReduction (juce::Graphics& g, float presenceLevel)
@@ -181,8 +242,8 @@ void AmpPage::paintOverChildren (juce::Graphics& g)
 
     g.setFont (Theme::monoFont (9.5f * s, 0.12f));
     g.setColour (Theme::dim);
-    g.drawText (inputGainText (parameterValue (ParamId::inGain)), scaled (5, 574, 70, 12),
-                juce::Justification::centred, false);
+    g.drawText (inputGainText (parameterValue (ParamId::inGain)), scaled (5, 574, 70, 12), juce::Justification::centred,
+                false);
 
     const auto limiter = limiterReadout (limitButton.on, processor.limiterGainReductionDb.load());
     g.setColour (limiter.lit ? Theme::highlight : Theme::dim);

@@ -143,6 +143,8 @@ void EqPage::drawBackground (juce::Graphics& g)
         g.drawText (dialRows()[i].kind,
                     juce::Rectangle<float> ((dialCentreX ((int) i) - 50.0f) * s, 444.0f * s, 100.0f * s, 14.0f * s),
                     juce::Justification::centred, false);
+
+    graph.paintPanel (g);
 }
 
 void EqPage::paintOverChildren (juce::Graphics& g)

@@ -76,8 +76,8 @@ public:
     float satFade = 0.0f;
     float subMeter = 0.0f;
     float subGainReduction = 0.0f;
-    std::array<float, 3> bandLevels {};
-    std::array<float, 72> spectrum {};
+    std::array<float, 3> bandLevels{};
+    std::array<float, 72> spectrum{};
     int dragLine = -1;
     int hoverLine = -1;
 
@@ -87,7 +87,9 @@ private:
     juce::RangedAudioParameter* lineParameter (int line) const;
     float scale() const { return (float) getWidth() / 1504.0f; }
 
-    void drawSubGraph (juce::Graphics& g, juce::Rectangle<float> area);
+    void drawSubGraph (juce::Graphics& g);
+    void drawGraphPanels (juce::Graphics& g);
+    juce::Rectangle<float> subGraphArea() const { return juce::Rectangle<float> (40, 82, 472, 236) * scale(); }
     void drawBandGraph (juce::Graphics& g, juce::Rectangle<float> area);
     void drawBandCrossover (juce::Graphics& g, juce::Rectangle<float> area, float x, int line, float labelHz);
     void drawMeter (juce::Graphics& g, juce::Rectangle<float> r, float amount, const juce::String& name,

@@ -12,11 +12,10 @@ namespace tn::ui
 {
 namespace
 {
-constexpr std::array<const char*, 3> bandNames { "LOW", "MID", "HIGH" };
-constexpr std::array<float, 3> bandColumns { 586.0f, 798.0f, 1010.0f };
-constexpr std::array<const char*, 3> bandDriveIds { ParamId::satLowDrive, ParamId::satMidDrive,
-                                                    ParamId::satHighDrive };
-constexpr std::array<const char*, 3> bandMixIds { ParamId::satLowMix, ParamId::satMidMix, ParamId::satHighMix };
+constexpr std::array<const char*, 3> bandNames{"LOW", "MID", "HIGH"};
+constexpr std::array<float, 3> bandColumns{586.0f, 798.0f, 1010.0f};
+constexpr std::array<const char*, 3> bandDriveIds{ParamId::satLowDrive, ParamId::satMidDrive, ParamId::satHighDrive};
+constexpr std::array<const char*, 3> bandMixIds{ParamId::satLowMix, ParamId::satMidMix, ParamId::satHighMix};
 
 const juce::PathStrokeType::JointStyle mitered = juce::PathStrokeType::mitered;
 const juce::PathStrokeType::EndCapStyle butt = juce::PathStrokeType::butt;
@@ -30,8 +29,7 @@ float meterAmount (float linear) noexcept
 void drawCentredLabel (juce::Graphics& g, const juce::String& text, juce::Point<float> centre, float width,
                        float height)
 {
-    g.drawText (text, juce::Rectangle<float> (width, height).withCentre (centre), juce::Justification::centred,
-                false);
+    g.drawText (text, juce::Rectangle<float> (width, height).withCentre (centre), juce::Justification::centred, false);
 }
 
 juce::String gridLabel (int hz)
@@ -50,8 +48,7 @@ void StudioPage::drawBackground (juce::Graphics& g)
     const auto satColour = satOn ? Theme::silver : Theme::dim;
     const auto at = [s] (float x, float y) { return juce::Point<float> (x * s, y * s); };
 
-    drawUnitPanel (g, juce::Rectangle<float> (16, 14, 520, 596) * s, "CLEAN SUB", "UNIT TN-S1  //  PARALLEL DI",
-                   subOn);
+    drawUnitPanel (g, juce::Rectangle<float> (16, 14, 520, 596) * s, "CLEAN SUB", "UNIT TN-S1  //  PARALLEL DI", subOn);
     drawUnitPanel (g, juce::Rectangle<float> (552, 14, 936, 596) * s, "TRI-BAND SATURATION", {}, satOn);
 
     g.setColour (subColour);
@@ -93,8 +90,8 @@ void StudioPage::drawBackground (juce::Graphics& g)
 
     g.setColour (satColour);
 
-    for (const auto& c : { Caption { "CROSSOVER", 1340, 346, 200, 15 }, Caption { "LOW / MID", 1270, 372, 110, 12 },
-                           Caption { "MID / HIGH", 1410, 372, 110, 12 }, Caption { "OUTPUT", 1250, 548, 90, 12 } })
+    for (const auto& c : {Caption{"CROSSOVER", 1340, 346, 200, 15}, Caption{"LOW / MID", 1270, 372, 110, 12},
+                          Caption{"MID / HIGH", 1410, 372, 110, 12}, Caption{"OUTPUT", 1250, 548, 90, 12}})
     {
         g.setFont (Theme::font (c.size * s, 3, 0.2f));
         drawCentredLabel (g, c.text, at (c.x, c.y), c.width * s, 18 * s);
@@ -104,6 +101,35 @@ void StudioPage::drawBackground (juce::Graphics& g)
     g.setFont (Theme::monoFont (10.0f * s, 0.2f));
     g.drawText ("UNIT TN-T3  //  4X OVERSAMPLED", juce::Rectangle<float> (900, 34, 320, 32) * s,
                 juce::Justification::centredRight, false);
+
+    drawGraphPanels (g);
+}
+
+void StudioPage::drawGraphPanels (juce::Graphics& g)
+{
+    // The graphs' panels and the sub graph's grid never move: they are kept in the cached background, so a
+    // tick's repaint of the graphs copies them rather than blending them anew.
+    const auto s = scale();
+    for (const auto area : {subGraphArea(), bandGraphArea()})
+    {
+        g.setColour (juce::Colour (0xeb070707));
+        g.fillRect (area);
+        g.setColour (Theme::line.brighter (0.2f));
+        g.drawRect (area, 1.0f);
+    }
+
+    const auto plot = subPlotArea();
+    g.setFont (Theme::monoFont (9.5f * s, 0.08f));
+
+    for (const auto hz : {30, 50, 100, 200, 500, 1000})
+    {
+        const auto x = (float) (int) subFrequencyToX ((float) hz);
+        g.setColour (Theme::line.withAlpha ((juce::uint8) 0xb2));
+        g.fillRect (juce::Rectangle<float> (x, plot.getY(), 1.0f, plot.getHeight()));
+        g.setColour (Theme::dim.withAlpha ((juce::uint8) 0xcc));
+        g.drawText (gridLabel (hz), juce::Rectangle<float> (x - 20 * s, plot.getBottom() + 3 * s, 40 * s, 12 * s),
+                    juce::Justification::centred, false);
+    }
 }
 
 //==============================================================================
@@ -111,8 +137,8 @@ void StudioPage::paintOverlay (juce::Graphics& g)
 {
     const auto s = scale();
 
-    drawSubGraph (g, juce::Rectangle<float> (40, 82, 472, 236) * s);
-    drawBandGraph (g, juce::Rectangle<float> (576, 82, 888, 236) * s);
+    drawSubGraph (g);
+    drawBandGraph (g, bandGraphArea());
 
     drawMeter (g, juce::Rectangle<float> (130, 584, 160, 6) * s, meterAmount (subMeter) * subFade, "SUB",
                Theme::highlight);
@@ -142,13 +168,14 @@ juce::RectangleList<int> StudioPage::liveArea() const
     // with their glows, a pixel or two wider.
     const auto s = scale();
     juce::RectangleList<int> area;
-    const auto add = [&area, s] (juce::Rectangle<float> r) { area.add ((r * s).expanded (2.0f * s).getSmallestIntegerContainer()); };
-    add ({ 40, 82, 472, 236 });
-    add ({ 576, 82, 888, 236 });
-    add ({ 130, 584, 160, 6 });
-    add ({ 360, 584, 130, 6 });
+    const auto add = [&area, s] (juce::Rectangle<float> r)
+    { area.add ((r * s).expanded (2.0f * s).getSmallestIntegerContainer()); };
+    add ({40, 82, 472, 236});
+    add ({576, 82, 888, 236});
+    add ({130, 584, 160, 6});
+    add ({360, 584, 130, 6});
     for (const auto column : bandColumns)
-        add ({ column + 30, 540, 140, 5 });
+        add ({column + 30, 540, 140, 5});
     return area;
 }
 
@@ -179,28 +206,11 @@ void StudioPage::drawMeter (juce::Graphics& g, juce::Rectangle<float> r, float a
 }
 
 //==============================================================================
-void StudioPage::drawSubGraph (juce::Graphics& g, juce::Rectangle<float> area)
+void StudioPage::drawSubGraph (juce::Graphics& g)
 {
     const auto s = scale();
     const auto kSub = subFade * 0.7f + 0.3f;
     const auto plot = subPlotArea();
-
-    g.setColour (juce::Colour (0xeb070707));
-    g.fillRect (area);
-    g.setColour (Theme::line.brighter (0.2f));
-    g.drawRect (area, 1.0f);
-
-    g.setFont (Theme::monoFont (9.5f * s, 0.08f));
-
-    for (const auto hz : { 30, 50, 100, 200, 500, 1000 })
-    {
-        const auto x = (float) (int) subFrequencyToX ((float) hz);
-        g.setColour (Theme::line.withAlpha ((juce::uint8) 0xb2));
-        g.fillRect (juce::Rectangle<float> (x, plot.getY(), 1.0f, plot.getHeight()));
-        g.setColour (Theme::dim.withAlpha ((juce::uint8) 0xcc));
-        g.drawText (gridLabel (hz), juce::Rectangle<float> (x - 20 * s, plot.getBottom() + 3 * s, 40 * s, 12 * s),
-                    juce::Justification::centred, false);
-    }
 
     const auto crossover = parameterValue (ParamId::subXover);
     const auto split = parameterOn (ParamId::subSplit);
@@ -229,7 +239,7 @@ void StudioPage::drawSubGraph (juce::Graphics& g, juce::Rectangle<float> area)
 
     const auto ampColour = Theme::dim.withAlpha ((juce::uint8) 0x80);
     g.setColour (ampColour);
-    g.strokePath (ampPath, { 1.5f * s, mitered, butt });
+    g.strokePath (ampPath, {1.5f * s, mitered, butt});
     g.setFont (Theme::monoFont (9.5f * s, 0.15f));
     g.drawText (split ? "AMP (HIGH-PASSED)" : "AMP (FULL RANGE)",
                 juce::Rectangle<float> (plot.getRight() - 150 * s, plot.getY() + 2 * s, 150 * s, 12 * s),
@@ -247,9 +257,9 @@ void StudioPage::drawSubGraph (juce::Graphics& g, juce::Rectangle<float> area)
         g.fillPath (area);
 
         g.setColour (Theme::accent.withAlpha (0.25f * kSub));
-        g.strokePath (subPath, { 7.0f * s, mitered, butt });
+        g.strokePath (subPath, {7.0f * s, mitered, butt});
         g.setColour (Theme::highlight.withAlpha (kSub));
-        g.strokePath (subPath, { 2.0f * s, mitered, butt });
+        g.strokePath (subPath, {2.0f * s, mitered, butt});
     }
 
     const auto lineX = subFrequencyToX (crossover);
@@ -260,7 +270,8 @@ void StudioPage::drawSubGraph (juce::Graphics& g, juce::Rectangle<float> area)
 
     g.setColour (Theme::highlight.withAlpha (kSub));
     g.setFont (Theme::monoFont (11.0f * s, 0.1f));
-    g.drawText (frequencyToText (crossover), juce::Rectangle<float> (lineX + 6 * s, plot.getY() + 18 * s, 80 * s, 14 * s),
+    g.drawText (frequencyToText (crossover),
+                juce::Rectangle<float> (lineX + 6 * s, plot.getY() + 18 * s, 80 * s, 14 * s),
                 juce::Justification::centredLeft, false);
 
     g.setColour (Theme::dim);
@@ -276,15 +287,10 @@ void StudioPage::drawBandGraph (juce::Graphics& g, juce::Rectangle<float> area)
     const auto s = scale();
     const auto kSat = satFade * 0.7f + 0.3f;
 
-    g.setColour (juce::Colour (0xeb070707));
-    g.fillRect (area);
-    g.setColour (Theme::line.brighter (0.2f));
-    g.drawRect (area, 1.0f);
-
     const auto low = parameterValue (ParamId::satXLow);
     const auto high = parameterValue (ParamId::satXHigh);
-    const std::array<float, 4> edges { area.getX(), bandFrequencyToX (low), bandFrequencyToX (drawnMidHighFrequency()),
-                                       area.getRight() };
+    const std::array<float, 4> edges{area.getX(), bandFrequencyToX (low), bandFrequencyToX (drawnMidHighFrequency()),
+                                     area.getRight()};
     const auto top = area.getY() + 1.0f;
     const auto bottom = area.getBottom() - 1.0f;
 
@@ -324,16 +330,16 @@ void StudioPage::drawBandGraph (juce::Graphics& g, juce::Rectangle<float> area)
     }
 
     g.setColour (Theme::text.withAlpha (0.35f * kSat));
-    g.strokePath (spectrumPath, { 1.2f * s, mitered, butt });
+    g.strokePath (spectrumPath, {1.2f * s, mitered, butt});
 
     g.setColour (Theme::dim.withAlpha ((juce::uint8) 0xb2));
     g.setFont (Theme::monoFont (9.5f * s, 0.08f));
 
-    for (const auto hz : { 50, 100, 200, 500, 1000, 2000, 5000, 10000 })
-        g.drawText (gridLabel (hz),
-                    juce::Rectangle<float> (bandFrequencyToX ((float) hz) - 20 * s, area.getBottom() - 14 * s, 40 * s,
-                                            12 * s),
-                    juce::Justification::centred, false);
+    for (const auto hz : {50, 100, 200, 500, 1000, 2000, 5000, 10000})
+        g.drawText (
+            gridLabel (hz),
+            juce::Rectangle<float> (bandFrequencyToX ((float) hz) - 20 * s, area.getBottom() - 14 * s, 40 * s, 12 * s),
+            juce::Justification::centred, false);
 
     drawBandCrossover (g, area, edges[1], 1, low);
     drawBandCrossover (g, area, edges[2], 2, high);
@@ -350,7 +356,7 @@ void StudioPage::drawBandCrossover (juce::Graphics& g, juce::Rectangle<float> ar
     g.setColour (Theme::accent.withAlpha (active ? kSat : 0.6f * kSat));
     g.fillRect (juce::Rectangle<float> (x - width / 2.0f, top, width, area.getBottom() - 1.0f - top));
 
-    const auto handle = juce::Rectangle<float> (12 * s, 12 * s).withCentre ({ x, area.getY() + 34 * s });
+    const auto handle = juce::Rectangle<float> (12 * s, 12 * s).withCentre ({x, area.getY() + 34 * s});
     g.setColour (juce::Colour (0xff0a0908));
     g.fillEllipse (handle);
     g.setColour (Theme::highlight.withAlpha (kSat));

@@ -91,19 +91,19 @@ void setParameter (TharnokeProcessor& p, const char* id, float value)
 }
 } // namespace
 
+/** The host block sizes the chain is measured at, each the minimum of three repetitions in real time. */
+void chainBlockSizes (benchmark::internal::Benchmark* b)
+{
+    for (int blockSize : { 32, 64, 128, 512, 2048 })
+        b->Arg (blockSize);
+    b->UseRealTime()->Repetitions (3)->ComputeStatistics ("min", minimumOf);
+}
+
 static void BM_ProcessorInit48k (benchmark::State& state)
 {
     runProcessor (state, 48000.0, {});
 }
-BENCHMARK (BM_ProcessorInit48k)
-    ->Arg (32)
-    ->Arg (64)
-    ->Arg (128)
-    ->Arg (512)
-    ->Arg (2048)
-    ->UseRealTime()
-    ->Repetitions (3)
-    ->ComputeStatistics ("min", minimumOf);
+BENCHMARK (BM_ProcessorInit48k)->Apply (chainBlockSizes);
 
 /** Every unit on, two-second stereo responses in both cabinet slots: the costliest chain. */
 void switchAllOn (TharnokeProcessor& p)
@@ -119,15 +119,7 @@ static void BM_ProcessorAllOn48k (benchmark::State& state)
 {
     runProcessor (state, 48000.0, switchAllOn);
 }
-BENCHMARK (BM_ProcessorAllOn48k)
-    ->Arg (32)
-    ->Arg (64)
-    ->Arg (128)
-    ->Arg (512)
-    ->Arg (2048)
-    ->UseRealTime()
-    ->Repetitions (3)
-    ->ComputeStatistics ("min", minimumOf);
+BENCHMARK (BM_ProcessorAllOn48k)->Apply (chainBlockSizes);
 
 /** Twenty seconds of the costliest chain, every callback timed: the median, the 99.9th percentile
     and the slowest callback in microseconds, beside the callback's own duration (block_us). The

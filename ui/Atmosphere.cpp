@@ -298,7 +298,7 @@ float Atmosphere::obstacleFade (juce::Point<float> p, float m) const
     return f;
 }
 
-void Atmosphere::paint (juce::Graphics& g)
+void Atmosphere::prepare()
 {
     if (getWidth() <= 0 || getHeight() <= 0 || ! vignette.isValid())
         return;
@@ -315,15 +315,39 @@ void Atmosphere::paint (juce::Graphics& g)
 
     const auto look = wholeStale ? next : composedLook;
     if (wholeStale)
+    {
         compose (getLocalBounds(), look);
+        changed = getLocalBounds();
+    }
     else if (! stale.isEmpty())
+    {
         compose (stale, look);
+        changed.add (stale);
+        if (changed.getNumRectangles() > maxStaleSpots) // nobody took them for a while
+            changed = getLocalBounds();
+    }
 
     stale.clear();
     wholeStale = false;
     composedLook = look;
     composedObstacles = obstacles;
+}
 
+juce::RectangleList<int> Atmosphere::takeChangedArea()
+{
+    auto area = std::move (changed);
+    changed.clear();
+    return area;
+}
+
+void Atmosphere::paint (juce::Graphics& g)
+{
+    prepare();
+    if (! picture.isValid())
+        return;
+
+    if (! foldedArea.isEmpty() && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+        g.excludeClipRegion (foldedArea);
     g.drawImageAt (picture, 0, 0);
 }
 

@@ -33,6 +33,17 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    /** Brings the picture up to date with everything invalidated so far; paint does this first. */
+    void prepare();
+    /** The composed picture: premultiplied ARGB, this layer's size. */
+    const juce::Image& getPicture() const noexcept { return picture; }
+    /** The parts of the picture composed anew since the last call (own coordinates); forgets them. */
+    juce::RectangleList<int> takeChangedArea();
+
+    /** An area (own coordinates) where the component beneath lays this layer's picture into its own buffer, so
+        paint leaves it out when drawing at one pixel per unit; empty when nothing does. */
+    juce::Rectangle<int> foldedArea;
+
     std::vector<Particle> particles;
     /** Rectangles (own coordinates) over which particles fade; written by the editor. */
     std::vector<juce::Rectangle<float>> obstacles;
@@ -76,6 +87,7 @@ private:
     std::vector<juce::Rectangle<float>> composedObstacles;
     std::vector<juce::Rectangle<int>> composedSpots; // each particle's spot in the picture, empty when not drawn
     juce::RectangleList<int> stale;                  // parts of the picture to compose anew at the next paint
+    juce::RectangleList<int> changed;                // parts composed anew since takeChangedArea
     bool wholeStale = true;
 
     Look currentLook();

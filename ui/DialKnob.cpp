@@ -101,14 +101,44 @@ float DialKnob::currentAngle()
     return startAngle + p * (endAngle - startAngle);
 }
 
+juce::Rectangle<int> DialKnob::paintedArea() const
+{
+    // Nothing drawn here reaches farther than a fifth of the dial's size beyond its bounds (the cap's shadow).
+    return getLocalBounds().expanded (juce::jmax (getWidth(), getHeight()) / 4 + 2);
+}
+
 void DialKnob::paint (juce::Graphics& g)
 {
-    // Painting is unclipped, so a parent repainting areas whose bounds merely span the dial calls this too. Nothing
-    // drawn here reaches farther than a fifth of the dial's size beyond its bounds (the cap's shadow): outside that
-    // there is nothing to draw.
-    if (! g.clipRegionIntersects (getLocalBounds().expanded (juce::jmax (getWidth(), getHeight()) / 4 + 2)))
+    // Painting is unclipped, so a parent repainting areas whose bounds merely span the dial calls this too.
+    const auto area = paintedArea();
+    if (! g.clipRegionIntersects (area))
         return;
 
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    {
+        paintLook (g);
+        return;
+    }
+
+    const Look look { getWidth(), getHeight(), style, currentAngle(), amount, hovered, pressed, bipolar,
+                      Theme::accent.getARGB() };
+    if (! picture.isValid() || picture.getBounds() != area.withZeroOrigin() || look != pictureLook)
+    {
+        if (picture.getBounds() != area.withZeroOrigin())
+            picture = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
+        else
+            picture.clear (picture.getBounds());
+
+        juce::Graphics pictureGraphics (picture);
+        pictureGraphics.setOrigin (-area.getPosition());
+        paintLook (pictureGraphics);
+        pictureLook = look;
+    }
+    g.drawImageAt (picture, area.getX(), area.getY());
+}
+
+void DialKnob::paintLook (juce::Graphics& g)
+{
     if (style != 0)
         paintRingStyle (g);
     else

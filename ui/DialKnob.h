@@ -47,6 +47,31 @@ public:
     static const juce::Image& capImageForSize (int pixels);
 
 private:
+    /** Everything the painted look depends on, so a kept picture of it is reused only while it still holds. */
+    struct Look
+    {
+        int width = 0, height = 0, style = 0;
+        float angle = 0.0f, amount = 0.0f;
+        bool hovered = false, pressed = false, bipolar = false;
+        juce::uint32 accent = 0;
+
+        bool operator== (const Look& o) const noexcept
+        {
+            return width == o.width && height == o.height && style == o.style && angle == o.angle
+                   && amount == o.amount && hovered == o.hovered && pressed == o.pressed && bipolar == o.bipolar
+                   && accent == o.accent;
+        }
+        bool operator!= (const Look& o) const noexcept { return ! operator== (o); }
+    };
+
+    // The dial as last painted, with everything it reaches beyond its bounds: parents repaint the glows and
+    // meters around dials many times a second, and blitting this is far cheaper than drawing the cap again.
+    juce::Image picture;
+    Look pictureLook;
+
+    juce::Rectangle<int> paintedArea() const;
+    void paintLook (juce::Graphics& g);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DialKnob)
 };
 

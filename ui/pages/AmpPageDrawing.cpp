@@ -4,6 +4,7 @@
 #include "engine/TharnokeProcessor.h"
 #include "ui/Theme.h"
 #include "ui/pages/AmpPage.h"
+#include "ui/pages/PageBuffer.h"
 
 #include <cmath>
 
@@ -120,8 +121,25 @@ void AmpPage::paintGlows (juce::Graphics& g, float presenceLevel)
         return;
     }
 
-    // The glows breathe every tick while audio plays: they are blended over the background in a picture of their
-    // own, which the page's buffer then takes as a plain copy, rather than laid one by one over the buffer.
+    // Drawn into the page's buffer: the background is already there, so the glows are blended straight into it,
+    // over only the parts of the live area being drawn anew (blending is not idempotent).
+    if (auto* buffer = dynamic_cast<PageBuffer*> (getCachedComponentImage()))
+        if (auto* content = buffer->contentBeingDrawn())
+        {
+            juce::RectangleList<int> parts (liveArea);
+            parts.clipTo (buffer->areaBeingDrawn());
+            parts.clipTo (area);
+            Theme::GlowCanvas canvas { *content, {}, {} };
+            for (const auto& part : parts)
+            {
+                canvas.area = part;
+                drawGlows (canvas, presenceLevel);
+            }
+            return;
+        }
+
+    // Elsewhere the glows are blended over the background in a picture of their own, which is then drawn as a
+    // plain copy, rather than laid one by one over the target.
     const auto dirty = g.getClipBounds().getIntersection (area);
     if (dirty.isEmpty())
         return;

@@ -200,7 +200,11 @@ void Footer::resized()
 void Footer::drawLabel (juce::Graphics& g, const juce::String& text, float x, float width, bool on) const
 {
     const auto s = scale();
-    Theme::glowText (g, text, { x * s, 13.0f * s, width * s, 32.0f * s }, Theme::monoFont (16.0f * s, 0.3f),
+    // The footer repaints small strips many times a second; a label outside them, blur included, is skipped.
+    const juce::Rectangle<float> area (x * s, 13.0f * s, width * s, 32.0f * s);
+    if (! g.clipRegionIntersects (area.expanded (std::ceil (3.0f * 4.0f * s) + 2.0f).getSmallestIntegerContainer()))
+        return;
+    Theme::glowText (g, text, area, Theme::monoFont (16.0f * s, 0.3f),
                      juce::Justification::centredRight, on ? Theme::silver : Theme::dim, Theme::accent,
                      on ? 0.25f : 0.0f, 4.0f * s);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/TharnokeProcessor.h"
 #include "ui/Theme.h"
+#include "ui/pages/PageBuffer.h"
 
 namespace tn::ui
 {
@@ -34,7 +35,9 @@ void Page::paint (juce::Graphics& g)
         || cachedScale != p)
         renderBackground (cw, ch, p);
 
-    if (! g.isClipEmpty())
+    // Into the page's own buffer the background is copied directly, without the renderer's clipping work.
+    auto* buffer = dynamic_cast<PageBuffer*> (getCachedComponentImage());
+    if (! g.isClipEmpty() && (buffer == nullptr || ! buffer->copyIntoContent (cachedBackground)))
         g.drawImage (cachedBackground, getLocalBounds().toFloat());
 
     paintOverlay (g);

@@ -5,6 +5,7 @@
 #include "ui/pages/CabPage.h"
 #include "ui/pages/EqPage.h"
 #include "ui/pages/HelpOverlay.h"
+#include "ui/pages/PageBuffer.h"
 #include "ui/pages/StudioPage.h"
 
 #include <cmath>
@@ -207,7 +208,8 @@ void TharnokeEditor::showOnly (int index)
     {
         auto& page = *pages[(size_t) i];
         page.setVisible (i == index);
-        page.setBufferedToImage (i == index); // hidden pages keep no window-sized image
+        // Hidden pages keep no window-sized image; the shown one keeps the atmosphere laid over it.
+        page.setCachedComponentImage (i == index ? new tn::ui::PageBuffer (page, atmosphere) : nullptr);
     }
     tabRail.selected = index;
     tabRail.repaint();
@@ -225,6 +227,7 @@ void TharnokeEditor::updateAtmosphereMask()
     obstacles.push_back ((tabRail.getBounds() - atmosphere.getPosition()).toFloat());
 
     atmosphere.obstacles = std::move (obstacles);
+    atmosphere.foldedArea = page.getBounds() - atmosphere.getPosition();
     atmosphere.repaint();
 }
 

@@ -80,3 +80,28 @@ TEST_F (EditorRepaintTest, AQuietTickRepaintsOnlyTheParticles)
     EXPECT_GT (area, 0);
     EXPECT_LT (area, editor.getAtmosphere().getWidth() * editor.getAtmosphere().getHeight() / 4);
 }
+
+TEST_F (EditorRepaintTest, ThePageWithTheAtmosphereLaidOverInItsBufferEqualsTheLayersDrawnInTurn)
+{
+    // The shown page's buffer lays the atmosphere over the page itself. Kept in a plain image instead, with the
+    // atmosphere drawing itself on top as a separate layer, the window must show the same picture.
+    auto& editor = open();
+    for (int page = 0; page < 4; ++page)
+    {
+        editor.showPage (page);
+        play (25);
+        const auto folded = ui_test::render (editor);
+
+        auto& shown = editor.getPage (page);
+        auto& atmosphere = editor.getAtmosphere();
+        const auto foldedArea = atmosphere.foldedArea;
+        shown.setCachedComponentImage (nullptr);
+        shown.setBufferedToImage (true);
+        atmosphere.foldedArea = {};
+        const auto layered = ui_test::render (editor);
+        EXPECT_LE (ui_test::largestStep (folded, layered), 2) << "page " << page;
+
+        atmosphere.foldedArea = foldedArea;
+        editor.showPage (page); // the page's own buffer again
+    }
+}

@@ -1,8 +1,10 @@
 #include "engine/dsp/TriBandSaturator.h"
 
+#include "engine/dsp/BandSplitPipeline.h"
 #include "engine/dsp/BiquadPair.h"
 #include "engine/dsp/HalfBandOversampler.h"
 #include "engine/dsp/HalfBandSections.h"
+#include "engine/dsp/VectorLanes.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -272,6 +274,50 @@ inline void shapeBand<fuzz> (const float* x, float* out, int length, float gain,
 }
 
 #endif
+
+/** The DC blocker and the mix of one band while its mix holds at m > 0, four samples a step: the
+    blocker's recurrence is unrolled over the four (each output is the decayed previous output
+    plus the decayed input differences since), so its chain takes one step per four samples.
+    Returns how many samples it did; the rest, fewer than four, are the caller's. */
+THARNOKE_WIDE_INLINE int blendSteadyMix (double c, double& previousInput, double& previousOutput, float m,
+                                         const float* shaped, float* y, int length, float& peak) noexcept
+{
+    using namespace lanes;
+    typedef long long Index __attribute__ ((vector_size (32)));
+
+    const Quad decay = broadcast (c);
+    const Quad decay2 = broadcast (c * c);
+    const Quad powers{c, c * c, c * c * c, (c * c) * (c * c)};
+    const Quad amount = broadcast ((double) m);
+    Quad input = broadcast (previousInput), output = broadcast (previousOutput);
+    Floats4 peaks{peak, peak, peak, peak};
+
+    int i = 0;
+    for (; i + 4 <= length; i += 4)
+    {
+        const Quad s = load (shaped + i);
+        const Quad differences = decay * (s - __builtin_shuffle (s, input, Index{4, 0, 1, 2}));
+        Quad sums = differences + decay * __builtin_shuffle (differences, Quad{}, Index{4, 0, 1, 2});
+        sums = sums + decay2 * __builtin_shuffle (sums, Quad{}, Index{4, 4, 0, 1});
+        const Quad blocked = sums + powers * output;
+        output = __builtin_shuffle (blocked, Index{3, 3, 3, 3});
+        input = __builtin_shuffle (s, Index{3, 3, 3, 3});
+
+        const Quad dry = load (y + i);
+        const Floats4 mixed = toFloats (dry + amount * (blocked - dry));
+        store (y + i, mixed);
+
+        // As std::max (peak, |y|): a NaN sample leaves the peak alone.
+        const Floats4 magnitude = (Floats4) ((Ints4) mixed & 0x7fffffff);
+        peaks = magnitude > peaks ? magnitude : peaks;
+    }
+
+    previousInput = input[0];
+    previousOutput = output[0];
+    for (int k = 0; k < 4; ++k)
+        peak = std::max (peak, peaks[k]);
+    return i;
+}
 } // namespace
 
 TriBandSaturator::TriBandSaturator()
@@ -304,6 +350,7 @@ void TriBandSaturator::prepare (double newSampleRate, int newBlockSize)
     oversamplingFactor = 1 << stages;
     oversampledRate = sampleRate * oversamplingFactor;
 
+    wideUnits = lanes::wideUnitsAvailable();
     oversampler = std::make_unique<HalfBandOversampler> (1, stages);
     oversampler->initProcessing (blockSize);
 
@@ -521,7 +568,11 @@ void TriBandSaturator::processOversampled (float* data, int numOversampled, cons
 
         const int length = std::min (controlCounter, numOversampled - i);
         controlCounter -= length - 1;
-        processSegment<type> (data + i, length, peak, source != nullptr ? source + i / maxOversampling : nullptr);
+        const float* segmentSource = source != nullptr ? source + i / maxOversampling : nullptr;
+        if (wideUnits)
+            processSegmentWide<type> (data + i, length, peak, segmentSource);
+        else
+            processSegment<type> (data + i, length, peak, segmentSource);
         i += length;
     }
 
@@ -533,6 +584,107 @@ void TriBandSaturator::processOversampled (float* data, int numOversampled, cons
         band.level = peak[b] > band.level ? peak[b] : band.level * blockDecay;
         bandLevel[b].store (std::isfinite (band.level) ? band.level : 0.0f, std::memory_order_relaxed);
     }
+}
+
+template <int type>
+THARNOKE_WIDE_TARGET void TriBandSaturator::processSegmentWide (float* data, int length, float* peak,
+                                                                const float* source) noexcept
+{
+    // Two passes over the segment: the crossover sections first, then each band's curve, blocker
+    // and mix. Short independent loops over local copies overlap far better in the CPU than one
+    // long per-sample chain through nine sections and three curves.
+    alignas (32) float split[3][maxSegment];
+    float* const low = split[0];
+    float* const mid = split[1];
+    float* const high = split[2];
+    BandSplitPipeline pipeline (lowMidSplit, midHighSplit, lowAllPass);
+    constexpr int depth = BandSplitPipeline::depth;
+
+    if (source != nullptr)
+    {
+        // Each base-rate sample is up-sampled as the split reaches its eight oversampled samples,
+        // so the up-sampling filters' recurrences overlap with the crossover's. The segment is a
+        // whole number of base-rate samples.
+        halfband::EightTimesUp up (upStages);
+        float eight[maxOversampling];
+        const auto upSample = [&] (float x) noexcept
+        {
+            up.step (x, x,
+                     [&] (int m, halfband::Lanes y) noexcept
+                     {
+                         eight[2 * m] = y[0];
+                         eight[2 * m + 1] = y[1];
+                     });
+        };
+
+        upSample (source[0]);
+        for (int k = 0; k < depth; ++k)
+            pipeline.step<true> (eight[k], k, length, low, mid, high);
+        for (int k = depth; k < maxOversampling; ++k)
+            pipeline.step<false> (eight[k], k, length, low, mid, high);
+
+        for (int j = 1; j < length / maxOversampling; ++j)
+        {
+            upSample (source[j]);
+            for (int k = 0; k < maxOversampling; ++k)
+                pipeline.step<false> (eight[k], maxOversampling * j + k, length, low, mid, high);
+        }
+        up.saveTo (upStages);
+    }
+    else
+    {
+        for (int i = 0; i < std::min (depth, length); ++i)
+            pipeline.step<true> (data[i], i, length, low, mid, high);
+        for (int i = depth; i < length; ++i)
+            pipeline.step<false> (data[i], i, length, low, mid, high);
+    }
+
+    for (int i = length; i < length + depth; ++i)
+        pipeline.step<true> (0.0, i, length, low, mid, high);
+    pipeline.saveTo (lowMidSplit, midHighSplit, lowAllPass);
+
+    const float zero = curve<type> (0.0f);
+
+    // The curves first, over the whole segment: their samples do not depend on each other, so
+    // these loops run at full width; only the blockers and the mixes below are sequential.
+    alignas (32) float shaped[3][maxSegment];
+    for (int b = 0; b < 3; ++b)
+    {
+        auto& band = bands[b];
+        float* y = split[b];
+        DcBlocker dc = band.dcBlocker;
+        float bandPeak = peak[b];
+
+        if (band.mix.countdown == 0 && band.mix.current <= 0.0f)
+        {
+            // Mix resting at zero: the band passes clean and the blocker's output decays.
+            for (int i = 0; i < length; ++i)
+            {
+                decayBlocker (dc);
+                bandPeak = std::max (bandPeak, std::abs (y[i]));
+            }
+        }
+        else
+        {
+            shapeBand<type> (y, shaped[b], length, band.driveGain, zero, band.normaliser);
+
+            int i = 0;
+            if (band.mix.countdown == 0)
+                i = blendSteadyMix (dc.coefficient, dc.previousInput, dc.previousOutput, band.mix.current, shaped[b], y,
+                                    length, bandPeak);
+
+            LinearSmoother mix = band.mix;
+            for (; i < length; ++i)
+                bandPeak = std::max (bandPeak, mixBandSample (mix, dc, shaped[b][i], y[i]));
+            band.mix = mix;
+        }
+
+        band.dcBlocker = dc;
+        peak[b] = bandPeak;
+    }
+
+    for (int i = 0; i < length; ++i)
+        data[i] = low[i] + mid[i] + high[i];
 }
 
 template <int type>

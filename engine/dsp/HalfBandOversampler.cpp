@@ -1,5 +1,6 @@
 #include "engine/dsp/HalfBandOversampler.h"
 #include "engine/dsp/HalfBandSections.h"
+#include "engine/dsp/VectorLanes.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -13,8 +14,8 @@ using namespace halfband;
 
 /** Three up-sampling stages in one loop, so the stages' filter recurrences overlap in the
     processor instead of running one block after another. */
-void upThroughThreeStages (Cascade* const* cascades, const float* sourceLeft, const float* sourceRight, float* left,
-                           float* right, int n) noexcept
+THARNOKE_INLINE void upThroughThreeStages (Cascade* const* cascades, const float* sourceLeft, const float* sourceRight,
+                                           float* left, float* right, int n) noexcept
 {
     EightTimesUp up (cascades);
 
@@ -49,8 +50,9 @@ inline Halves combine (Lanes y, std::array<float, 2>& delay) noexcept
     through the top stage, their outputs in two pairs through the middle one, one pair through
     the first. With one channel, lanes 2 and 3 repeat channel 0 as in the stage-by-stage run. */
 template <int d0, int l0, int d1, int l1, int d2, int l2>
-void downThroughThreeStages (Cascade* const* cascades, std::array<float, 2>* const* delays, const float* left,
-                             const float* right, float* outputLeft, float* outputRight, int n) noexcept
+THARNOKE_INLINE void downThroughThreeStages (Cascade* const* cascades, std::array<float, 2>* const* delays,
+                                             const float* left, const float* right, float* outputLeft,
+                                             float* outputRight, int n) noexcept
 {
     Sections<d0, l0> first (*cascades[0]);
     Sections<d1, l1> second (*cascades[1]);
@@ -69,8 +71,8 @@ void downThroughThreeStages (Cascade* const* cascades, std::array<float, 2>* con
             for (int k = 0; k < 2; ++k)
             {
                 const int m = 4 * i + 2 * j + k;
-                top[k] = combine (third.step (Lanes{left[2 * m], left[2 * m + 1], right[2 * m], right[2 * m + 1]}),
-                                  delay2);
+                top[k] =
+                    combine (third.step (Lanes{left[2 * m], left[2 * m + 1], right[2 * m], right[2 * m + 1]}), delay2);
                 if (! stereo)
                     top[k].right = top[k].left;
             }
@@ -88,6 +90,33 @@ void downThroughThreeStages (Cascade* const* cascades, std::array<float, 2>* con
     first.saveTo (*cascades[0]);
     second.saveTo (*cascades[1]);
     third.saveTo (*cascades[2]);
+}
+
+// The designs at 8x, once for the x86-64 baseline and once for processors with AVX2 and FMA, where
+// the sections' multiply-adds fuse (the same filters, rounded once instead of twice).
+void upAtEightTimes (Cascade* const* cascades, const float* sourceLeft, const float* sourceRight, float* left,
+                     float* right, int n) noexcept
+{
+    upThroughThreeStages (cascades, sourceLeft, sourceRight, left, right, n);
+}
+
+THARNOKE_WIDE_TARGET void upAtEightTimesWide (Cascade* const* cascades, const float* sourceLeft,
+                                              const float* sourceRight, float* left, float* right, int n) noexcept
+{
+    upThroughThreeStages (cascades, sourceLeft, sourceRight, left, right, n);
+}
+
+void downAtEightTimes (Cascade* const* cascades, std::array<float, 2>* const* delays, const float* left,
+                       const float* right, float* outputLeft, float* outputRight, int n) noexcept
+{
+    downThroughThreeStages<3, 3, 2, 2, 2, 1> (cascades, delays, left, right, outputLeft, outputRight, n);
+}
+
+THARNOKE_WIDE_TARGET void downAtEightTimesWide (Cascade* const* cascades, std::array<float, 2>* const* delays,
+                                                const float* left, const float* right, float* outputLeft,
+                                                float* outputRight, int n) noexcept
+{
+    downThroughThreeStages<3, 3, 2, 2, 2, 1> (cascades, delays, left, right, outputLeft, outputRight, n);
 }
 
 std::vector<float> branchCoefficients (float transitionWidth, float stopbandDb)
@@ -111,8 +140,9 @@ struct HalfBandOversampler::Stage
     float* pointers[2]{};
 };
 
-HalfBandOversampler::HalfBandOversampler (int channels, int numStages)
+HalfBandOversampler::HalfBandOversampler (int channels, int numStages, bool fusedMultiplyAdd)
     : numChannels (std::clamp (channels, 1, 2))
+    , wideUnits (fusedMultiplyAdd && lanes::wideUnitsAvailable())
 {
     for (int n = 0; n < numStages; ++n)
     {
@@ -162,8 +192,8 @@ float* const* HalfBandOversampler::processSamplesUp (const float* const* input, 
     Cascade* cascades[3];
     if (fusedUpStages (cascades))
     {
-        upThroughThreeStages (cascades, source[0], source[1], stages[2]->pointers[0], stages[2]->pointers[1],
-                              numSamples);
+        (wideUnits ? upAtEightTimesWide : upAtEightTimes) (cascades, source[0], source[1], stages[2]->pointers[0],
+                                                           stages[2]->pointers[1], numSamples);
         finishUp();
         return stages.back()->pointers;
     }
@@ -197,8 +227,8 @@ float* const* HalfBandOversampler::processSamplesUp (const float* const* input, 
 
 bool HalfBandOversampler::fusedUpStages (Cascade* (&cascades)[3]) noexcept
 {
-    if (! (stages.size() == 3 && Sections<4, 3>::fits (stages[0]->up) && Sections<3, 2>::fits (stages[1]->up)
-           && Sections<2, 2>::fits (stages[2]->up)))
+    if (! (stages.size() == 3 && Sections<4, 3>::fits (stages[0]->up) && Sections<3, 2>::fits (stages[1]->up) &&
+           Sections<2, 2>::fits (stages[2]->up)))
         return false;
 
     for (int s = 0; s < 3; ++s)
@@ -219,15 +249,15 @@ float* const* HalfBandOversampler::getOversampled() const noexcept
 
 void HalfBandOversampler::processSamplesDown (float* const* output, int numSamples) noexcept
 {
-    if (stages.size() == 3 && Sections<3, 3>::fits (stages[0]->down) && Sections<2, 2>::fits (stages[1]->down)
-        && Sections<2, 1>::fits (stages[2]->down))
+    if (stages.size() == 3 && Sections<3, 3>::fits (stages[0]->down) && Sections<2, 2>::fits (stages[1]->down) &&
+        Sections<2, 1>::fits (stages[2]->down))
     {
         Cascade* cascades[3] = {&stages[0]->down, &stages[1]->down, &stages[2]->down};
         std::array<float, 2>* delays[3] = {&stages[0]->delay, &stages[1]->delay, &stages[2]->delay};
         const float* left = stages[2]->pointers[0];
         const float* right = numChannels > 1 ? stages[2]->pointers[1] : left;
-        downThroughThreeStages<3, 3, 2, 2, 2, 1> (cascades, delays, left, right, output[0],
-                                                  numChannels > 1 ? output[1] : nullptr, numSamples);
+        (wideUnits ? downAtEightTimesWide : downAtEightTimes) (cascades, delays, left, right, output[0],
+                                                               numChannels > 1 ? output[1] : nullptr, numSamples);
         for (auto& stage : stages)
             stage->down.snapStates();
         return;

@@ -351,7 +351,7 @@ void TriBandSaturator::prepare (double newSampleRate, int newBlockSize)
     oversampledRate = sampleRate * oversamplingFactor;
 
     wideUnits = lanes::wideUnitsAvailable();
-    oversampler = std::make_unique<HalfBandOversampler> (1, stages);
+    oversampler = std::make_unique<HalfBandOversampler> (1, stages, true);
     oversampler->initProcessing (blockSize);
 
     wetBuffer.setSize (1, blockSize);

@@ -6,6 +6,9 @@
 #define THARNOKE_WIDE_TARGET
 #endif
 
+// Bodies shared by the baseline and the wide version, inlined into each.
+#define THARNOKE_INLINE __attribute__ ((always_inline)) inline
+
 // Code for the wide version only, inlined into it.
 #define THARNOKE_WIDE_INLINE __attribute__ ((always_inline)) THARNOKE_WIDE_TARGET inline
 

@@ -275,47 +275,70 @@ inline void shapeBand<fuzz> (const float* x, float* out, int length, float gain,
 
 #endif
 
-/** The DC blocker and the mix of one band while its mix holds at m > 0, four samples a step: the
-    blocker's recurrence is unrolled over the four (each output is the decayed previous output
-    plus the decayed input differences since), so its chain takes one step per four samples.
-    Returns how many samples it did; the rest, fewer than four, are the caller's. */
-THARNOKE_WIDE_INLINE int blendSteadyMix (double c, double& previousInput, double& previousOutput, float m,
-                                         const float* shaped, float* y, int length, float& peak) noexcept
+/** One band's DC blocker and mix over a segment while its mix holds at m > 0. */
+struct SteadyBlend
+{
+    const float* shaped;
+    float* y;
+    double coefficient, previousInput, previousOutput;
+    float m, peak;
+    int band;
+};
+
+/** The blockers and mixes of count bands with steady mixes, side by side, four samples a step: each
+    blocker's recurrence is unrolled over the four (each output is the decayed previous output plus
+    the decayed input differences since), so its chain takes one step per four samples. Returns how
+    many samples it did; the rest, fewer than four, are the caller's. */
+template <int count> THARNOKE_WIDE_INLINE int blendSteadyMixes (SteadyBlend* runs, int length) noexcept
 {
     using namespace lanes;
     typedef long long Index __attribute__ ((vector_size (32)));
 
-    const Quad decay = broadcast (c);
-    const Quad decay2 = broadcast (c * c);
-    const Quad powers{c, c * c, c * c * c, (c * c) * (c * c)};
-    const Quad amount = broadcast ((double) m);
-    Quad input = broadcast (previousInput), output = broadcast (previousOutput);
-    Floats4 peaks{peak, peak, peak, peak};
+    Quad decay[count], decay2[count], powers[count], amount[count], input[count], output[count];
+    Floats4 peaks[count];
+    for (int b = 0; b < count; ++b)
+    {
+        const double c = runs[b].coefficient;
+        decay[b] = broadcast (c);
+        decay2[b] = broadcast (c * c);
+        powers[b] = gather (c, c * c, c * c * c, (c * c) * (c * c));
+        amount[b] = broadcast ((double) runs[b].m);
+        input[b] = broadcast (runs[b].previousInput);
+        output[b] = broadcast (runs[b].previousOutput);
+        peaks[b] = Floats4{} + runs[b].peak;
+    }
 
     int i = 0;
     for (; i + 4 <= length; i += 4)
     {
-        const Quad s = load (shaped + i);
-        const Quad differences = decay * (s - __builtin_shuffle (s, input, Index{4, 0, 1, 2}));
-        Quad sums = differences + decay * __builtin_shuffle (differences, Quad{}, Index{4, 0, 1, 2});
-        sums = sums + decay2 * __builtin_shuffle (sums, Quad{}, Index{4, 4, 0, 1});
-        const Quad blocked = sums + powers * output;
-        output = __builtin_shuffle (blocked, Index{3, 3, 3, 3});
-        input = __builtin_shuffle (s, Index{3, 3, 3, 3});
+        for (int b = 0; b < count; ++b)
+        {
+            const Quad s = load (runs[b].shaped + i);
+            const Quad differences = decay[b] * (s - __builtin_shuffle (s, input[b], Index{4, 0, 1, 2}));
+            Quad sums = differences + decay[b] * __builtin_shuffle (differences, Quad{}, Index{4, 0, 1, 2});
+            sums = sums + decay2[b] * __builtin_shuffle (sums, Quad{}, Index{4, 4, 0, 1});
+            const Quad blocked = sums + powers[b] * output[b];
+            output[b] = __builtin_shuffle (blocked, Index{3, 3, 3, 3});
+            input[b] = __builtin_shuffle (s, Index{3, 3, 3, 3});
 
-        const Quad dry = load (y + i);
-        const Floats4 mixed = toFloats (dry + amount * (blocked - dry));
-        store (y + i, mixed);
+            float* y = runs[b].y + i;
+            const Quad dry = load (y);
+            const Floats4 mixed = toFloats (dry + amount[b] * (blocked - dry));
+            store (y, mixed);
 
-        // As std::max (peak, |y|): a NaN sample leaves the peak alone.
-        const Floats4 magnitude = (Floats4) ((Ints4) mixed & 0x7fffffff);
-        peaks = magnitude > peaks ? magnitude : peaks;
+            // As std::max (peak, |y|): a NaN sample leaves the peak alone.
+            const Floats4 magnitude = (Floats4) ((Ints4) mixed & 0x7fffffff);
+            peaks[b] = magnitude > peaks[b] ? magnitude : peaks[b];
+        }
     }
 
-    previousInput = input[0];
-    previousOutput = output[0];
-    for (int k = 0; k < 4; ++k)
-        peak = std::max (peak, peaks[k]);
+    for (int b = 0; b < count; ++b)
+    {
+        runs[b].previousInput = input[b][0];
+        runs[b].previousOutput = output[b][0];
+        for (int k = 0; k < 4; ++k)
+            runs[b].peak = std::max (runs[b].peak, peaks[b][k]);
+    }
     return i;
 }
 } // namespace
@@ -648,39 +671,59 @@ THARNOKE_WIDE_TARGET void TriBandSaturator::processSegmentWide (float* data, int
     // The curves first, over the whole segment: their samples do not depend on each other, so
     // these loops run at full width; only the blockers and the mixes below are sequential.
     alignas (32) float shaped[3][maxSegment];
+    SteadyBlend steady[3];
+    int numSteady = 0;
+
     for (int b = 0; b < 3; ++b)
     {
         auto& band = bands[b];
         float* y = split[b];
-        DcBlocker dc = band.dcBlocker;
-        float bandPeak = peak[b];
 
         if (band.mix.countdown == 0 && band.mix.current <= 0.0f)
         {
             // Mix resting at zero: the band passes clean and the blocker's output decays.
+            float bandPeak = peak[b];
             for (int i = 0; i < length; ++i)
             {
-                decayBlocker (dc);
+                decayBlocker (band.dcBlocker);
                 bandPeak = std::max (bandPeak, std::abs (y[i]));
             }
+            peak[b] = bandPeak;
+            continue;
         }
-        else
+
+        shapeBand<type> (y, shaped[b], length, band.driveGain, zero, band.normaliser);
+
+        const auto& dc = band.dcBlocker;
+        if (band.mix.countdown == 0)
         {
-            shapeBand<type> (y, shaped[b], length, band.driveGain, zero, band.normaliser);
-
-            int i = 0;
-            if (band.mix.countdown == 0)
-                i = blendSteadyMix (dc.coefficient, dc.previousInput, dc.previousOutput, band.mix.current, shaped[b], y,
-                                    length, bandPeak);
-
-            LinearSmoother mix = band.mix;
-            for (; i < length; ++i)
-                bandPeak = std::max (bandPeak, mixBandSample (mix, dc, shaped[b][i], y[i]));
-            band.mix = mix;
+            steady[numSteady++] = {shaped[b], y, dc.coefficient, dc.previousInput, dc.previousOutput, band.mix.current,
+                                   peak[b],   b};
+            continue;
         }
 
-        band.dcBlocker = dc;
+        // Mix ramping: sample by sample.
+        float bandPeak = peak[b];
+        for (int i = 0; i < length; ++i)
+            bandPeak = std::max (bandPeak, mixBandSample (band.mix, band.dcBlocker, shaped[b][i], y[i]));
         peak[b] = bandPeak;
+    }
+
+    // The bands whose mixes hold still run side by side; their last few samples one by one.
+    const int done = numSteady == 3   ? blendSteadyMixes<3> (steady, length)
+                     : numSteady == 2 ? blendSteadyMixes<2> (steady, length)
+                     : numSteady == 1 ? blendSteadyMixes<1> (steady, length)
+                                      : 0;
+    for (int r = 0; r < numSteady; ++r)
+    {
+        const auto& run = steady[r];
+        auto& band = bands[run.band];
+        band.dcBlocker.previousInput = run.previousInput;
+        band.dcBlocker.previousOutput = run.previousOutput;
+        float bandPeak = run.peak;
+        for (int i = done; i < length; ++i)
+            bandPeak = std::max (bandPeak, mixBandSample (band.mix, band.dcBlocker, run.shaped[i], run.y[i]));
+        peak[run.band] = bandPeak;
     }
 
     for (int i = 0; i < length; ++i)

@@ -1,6 +1,7 @@
 #pragma once
 
 #if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #define THARNOKE_WIDE_TARGET __attribute__ ((target ("avx2,fma")))
 #else
 #define THARNOKE_WIDE_TARGET
@@ -34,16 +35,25 @@ THARNOKE_WIDE_INLINE Quad gather (double a, double b, double c, double d) noexce
     return v;
 }
 
+/** Four floats from a 16-byte aligned address, widened. */
 THARNOKE_WIDE_INLINE Quad load (const float* source) noexcept
 {
+#if defined(__x86_64__) && defined(__GNUC__)
+    return (Quad) _mm256_cvtps_pd (_mm_load_ps (source));
+#else
     Floats4 v;
     __builtin_memcpy (&v, source, sizeof (v));
     return __builtin_convertvector(v, Quad);
+#endif
 }
 
 THARNOKE_WIDE_INLINE Floats4 toFloats (Quad v) noexcept
 {
+#if defined(__x86_64__) && defined(__GNUC__)
+    return (Floats4) _mm256_cvtpd_ps ((__m256d) v);
+#else
     return __builtin_convertvector(v, Floats4);
+#endif
 }
 
 THARNOKE_WIDE_INLINE void store (float* target, Floats4 v) noexcept

@@ -111,8 +111,10 @@ public:
 
         if (! masked || (i >= 3 && i < length + 3))
         {
-            mid[i - 3] = (float) outerOut[2];
-            high[i - 3] = (float) outerOut[3];
+            // One conversion for the four lanes, the two wanted stored straight from it.
+            const lanes::Floats4 rounded = lanes::toFloats (outerOut);
+            mid[i - 3] = rounded[2];
+            high[i - 3] = rounded[3];
         }
     }
 

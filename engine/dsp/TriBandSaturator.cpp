@@ -649,6 +649,9 @@ THARNOKE_WIDE_TARGET void TriBandSaturator::processSegmentWide (float* data, int
         for (int j = 1; j < length / maxOversampling; ++j)
         {
             upSample (source[j]);
+
+            // Unrolled, so the eight samples stay in registers between the up-sampling and the split.
+#pragma GCC unroll 8
             for (int k = 0; k < maxOversampling; ++k)
                 pipeline.step<false> (eight[k], maxOversampling * j + k, length, low, mid, high);
         }

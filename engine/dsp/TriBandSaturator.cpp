@@ -285,7 +285,8 @@ struct SteadyBlend
     int band;
 };
 
-/** The blockers and mixes of count bands with steady mixes, side by side, four samples a step: each
+/** The blockers and mixes of count bands with steady mixes, side by side, four samples a step
+    (shaped[-1] holds the blocker's previous input, so the inputs one sample back load whole): each
     blocker's recurrence is unrolled over the four (each output is the decayed previous output plus
     the decayed input differences since), so its chain takes one step per four samples. Returns how
     many samples it did; the rest, fewer than four, are the caller's. */
@@ -294,7 +295,7 @@ template <int count> THARNOKE_WIDE_INLINE int blendSteadyMixes (SteadyBlend* run
     using namespace lanes;
     typedef long long Index __attribute__ ((vector_size (32)));
 
-    Quad decay[count], decay2[count], powers[count], amount[count], input[count], output[count];
+    Quad decay[count], decay2[count], powers[count], amount[count], output[count];
     Floats4 peaks[count];
     for (int b = 0; b < count; ++b)
     {
@@ -303,7 +304,6 @@ template <int count> THARNOKE_WIDE_INLINE int blendSteadyMixes (SteadyBlend* run
         decay2[b] = broadcast (c * c);
         powers[b] = gather (c, c * c, c * c * c, (c * c) * (c * c));
         amount[b] = broadcast ((double) runs[b].m);
-        input[b] = broadcast (runs[b].previousInput);
         output[b] = broadcast (runs[b].previousOutput);
         peaks[b] = Floats4{} + runs[b].peak;
     }
@@ -314,12 +314,11 @@ template <int count> THARNOKE_WIDE_INLINE int blendSteadyMixes (SteadyBlend* run
         for (int b = 0; b < count; ++b)
         {
             const Quad s = load (runs[b].shaped + i);
-            const Quad differences = decay[b] * (s - __builtin_shuffle (s, input[b], Index{4, 0, 1, 2}));
+            const Quad differences = decay[b] * (s - loadUnaligned (runs[b].shaped + i - 1));
             Quad sums = differences + decay[b] * __builtin_shuffle (differences, Quad{}, Index{4, 0, 1, 2});
             sums = sums + decay2[b] * __builtin_shuffle (sums, Quad{}, Index{4, 4, 0, 1});
             const Quad blocked = sums + powers[b] * output[b];
             output[b] = __builtin_shuffle (blocked, Index{3, 3, 3, 3});
-            input[b] = __builtin_shuffle (s, Index{3, 3, 3, 3});
 
             float* y = runs[b].y + i;
             const Quad dry = load (y);
@@ -334,7 +333,8 @@ template <int count> THARNOKE_WIDE_INLINE int blendSteadyMixes (SteadyBlend* run
 
     for (int b = 0; b < count; ++b)
     {
-        runs[b].previousInput = input[b][0];
+        if (i > 0)
+            runs[b].previousInput = runs[b].shaped[i - 1];
         runs[b].previousOutput = output[b][0];
         for (int k = 0; k < 4; ++k)
             runs[b].peak = std::max (runs[b].peak, peaks[b][k]);
@@ -673,7 +673,9 @@ THARNOKE_WIDE_TARGET void TriBandSaturator::processSegmentWide (float* data, int
 
     // The curves first, over the whole segment: their samples do not depend on each other, so
     // these loops run at full width; only the blockers and the mixes below are sequential.
-    alignas (32) float shaped[3][maxSegment];
+    // Each band's shaped samples start one register in, so the blockers can load the sample before.
+    alignas (32) float shapedStore[3][4 + maxSegment];
+    float* const shaped[3] = {shapedStore[0] + 4, shapedStore[1] + 4, shapedStore[2] + 4};
     SteadyBlend steady[3];
     int numSteady = 0;
 
@@ -700,6 +702,7 @@ THARNOKE_WIDE_TARGET void TriBandSaturator::processSegmentWide (float* data, int
         const auto& dc = band.dcBlocker;
         if (band.mix.countdown == 0)
         {
+            shaped[b][-1] = (float) dc.previousInput; // a float widened, so exact
             steady[numSteady++] = {shaped[b], y, dc.coefficient, dc.previousInput, dc.previousOutput, band.mix.current,
                                    peak[b],   b};
             continue;

@@ -47,6 +47,16 @@ THARNOKE_WIDE_INLINE Quad load (const float* source) noexcept
 #endif
 }
 
+/** Four floats from any address, widened. */
+THARNOKE_WIDE_INLINE Quad loadUnaligned (const float* source) noexcept
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    return (Quad) _mm256_cvtps_pd (_mm_loadu_ps (source));
+#else
+    return load (source);
+#endif
+}
+
 THARNOKE_WIDE_INLINE Floats4 toFloats (Quad v) noexcept
 {
 #if defined(__x86_64__) && defined(__GNUC__)

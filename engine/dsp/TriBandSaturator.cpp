@@ -378,7 +378,6 @@ void TriBandSaturator::prepare (double newSampleRate, int newBlockSize)
     oversampler->initProcessing (blockSize);
 
     wetBuffer.setSize (1, blockSize);
-    dryBuffer.setSize (1, blockSize);
 
     const int slowSteps = LinearSmoother::controlStepsFor (0.04, sampleRate);
     for (auto& band : bands)
@@ -841,16 +840,16 @@ void TriBandSaturator::process (float* samples, int numSamples) noexcept
     if (n <= 0)
         return;
 
+    // The block stays as it came (the dry signal) until the last loop; the wet one comes back from
+    // the down-sampling into wetBuffer.
+    const float* dry = samples;
     float* wet = wetBuffer.getWritePointer (0);
-    float* dry = dryBuffer.getWritePointer (0);
-    std::copy (samples, samples + n, wet);
-    std::copy (samples, samples + n, dry);
 
     // At 8x the up-sampling runs inside the band split; the segments then start and end on
     // base-rate samples, as the control step is a whole number of them.
     const bool fused = oversamplingFactor == maxOversampling && oversampler->fusedUpStages (upStages);
-    float* oversampled = fused ? oversampler->getOversampled()[0] : oversampler->processSamplesUp (&wet, n)[0];
-    const float* source = fused ? wet : nullptr;
+    float* oversampled = fused ? oversampler->getOversampled()[0] : oversampler->processSamplesUp (&dry, n)[0];
+    const float* source = fused ? dry : nullptr;
     const int numOversampled = n * oversamplingFactor;
 
     switch (curveType)
@@ -875,7 +874,7 @@ void TriBandSaturator::process (float* samples, int numSamples) noexcept
     {
         const float on = onRamp.next();
         const float g = outputGain.next();
-        samples[i] = dry[i] + on * (g * wet[i] - dry[i]);
+        samples[i] = samples[i] + on * (g * wet[i] - samples[i]);
     }
 
     if (isFullyOff())

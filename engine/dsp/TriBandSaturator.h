@@ -127,7 +127,7 @@ private:
 
     std::unique_ptr<HalfBandOversampler> oversampler;
     halfband::Cascade* upStages[3]{};
-    juce::AudioBuffer<float> wetBuffer, dryBuffer;
+    juce::AudioBuffer<float> wetBuffer;
 
     LinkwitzRileyCrossover lowMidSplit, midHighSplit;
     BiquadSection lowAllPass;

@@ -71,8 +71,8 @@ THARNOKE_INLINE void downThroughThreeStages (Cascade* const* cascades, std::arra
             for (int k = 0; k < 2; ++k)
             {
                 const int m = 4 * i + 2 * j + k;
-                top[k] =
-                    combine (third.step (Lanes{left[2 * m], left[2 * m + 1], right[2 * m], right[2 * m + 1]}), delay2);
+                top[k] = combine (third.step (Lanes{left[2 * m], left[2 * m + 1], right[2 * m], right[2 * m + 1]}),
+                                  delay2);
                 if (! stereo)
                     top[k].right = top[k].left;
             }
@@ -227,8 +227,8 @@ float* const* HalfBandOversampler::processSamplesUp (const float* const* input, 
 
 bool HalfBandOversampler::fusedUpStages (Cascade* (&cascades)[3]) noexcept
 {
-    if (! (stages.size() == 3 && Sections<4, 3>::fits (stages[0]->up) && Sections<3, 2>::fits (stages[1]->up) &&
-           Sections<2, 2>::fits (stages[2]->up)))
+    if (! (stages.size() == 3 && Sections<4, 3>::fits (stages[0]->up) && Sections<3, 2>::fits (stages[1]->up)
+           && Sections<2, 2>::fits (stages[2]->up)))
         return false;
 
     for (int s = 0; s < 3; ++s)
@@ -249,8 +249,8 @@ float* const* HalfBandOversampler::getOversampled() const noexcept
 
 void HalfBandOversampler::processSamplesDown (float* const* output, int numSamples) noexcept
 {
-    if (stages.size() == 3 && Sections<3, 3>::fits (stages[0]->down) && Sections<2, 2>::fits (stages[1]->down) &&
-        Sections<2, 1>::fits (stages[2]->down))
+    if (stages.size() == 3 && Sections<3, 3>::fits (stages[0]->down) && Sections<2, 2>::fits (stages[1]->down)
+        && Sections<2, 1>::fits (stages[2]->down))
     {
         Cascade* cascades[3] = {&stages[0]->down, &stages[1]->down, &stages[2]->down};
         std::array<float, 2>* delays[3] = {&stages[0]->delay, &stages[1]->delay, &stages[2]->delay};

@@ -612,9 +612,7 @@ template <int type>
 THARNOKE_WIDE_TARGET void TriBandSaturator::processSegmentWide (float* data, int length, float* peak,
                                                                 const float* source) noexcept
 {
-    // Two passes over the segment: the crossover sections first, then each band's curve, blocker
-    // and mix. Short independent loops over local copies overlap far better in the CPU than one
-    // long per-sample chain through nine sections and three curves.
+    // The two passes of processSegment: the split, then each band's curve, blocker and mix.
     alignas (32) float split[3][maxSegment];
     float* const low = split[0];
     float* const mid = split[1];
@@ -627,6 +625,7 @@ THARNOKE_WIDE_TARGET void TriBandSaturator::processSegmentWide (float* data, int
         // Each base-rate sample is up-sampled as the split reaches its eight oversampled samples,
         // so the up-sampling filters' recurrences overlap with the crossover's. The segment is a
         // whole number of base-rate samples.
+        jassert (length >= maxOversampling && length % maxOversampling == 0);
         halfband::EightTimesUp up (upStages);
         float eight[maxOversampling];
         const auto upSample = [&] (float x) noexcept

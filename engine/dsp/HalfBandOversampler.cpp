@@ -1,5 +1,6 @@
 #include "engine/dsp/HalfBandOversampler.h"
 #include "engine/dsp/HalfBandSections.h"
+#include "engine/dsp/VectorLanes.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -13,8 +14,8 @@ using namespace halfband;
 
 /** Three up-sampling stages in one loop, so the stages' filter recurrences overlap in the
     processor instead of running one block after another. */
-void upThroughThreeStages (Cascade* const* cascades, const float* sourceLeft, const float* sourceRight, float* left,
-                           float* right, int n) noexcept
+THARNOKE_INLINE void upThroughThreeStages (Cascade* const* cascades, const float* sourceLeft, const float* sourceRight,
+                                           float* left, float* right, int n) noexcept
 {
     EightTimesUp up (cascades);
 
@@ -49,8 +50,9 @@ inline Halves combine (Lanes y, std::array<float, 2>& delay) noexcept
     through the top stage, their outputs in two pairs through the middle one, one pair through
     the first. With one channel, lanes 2 and 3 repeat channel 0 as in the stage-by-stage run. */
 template <int d0, int l0, int d1, int l1, int d2, int l2>
-void downThroughThreeStages (Cascade* const* cascades, std::array<float, 2>* const* delays, const float* left,
-                             const float* right, float* outputLeft, float* outputRight, int n) noexcept
+THARNOKE_INLINE void downThroughThreeStages (Cascade* const* cascades, std::array<float, 2>* const* delays,
+                                             const float* left, const float* right, float* outputLeft,
+                                             float* outputRight, int n) noexcept
 {
     Sections<d0, l0> first (*cascades[0]);
     Sections<d1, l1> second (*cascades[1]);
@@ -90,6 +92,33 @@ void downThroughThreeStages (Cascade* const* cascades, std::array<float, 2>* con
     third.saveTo (*cascades[2]);
 }
 
+// The designs at 8x, once for the x86-64 baseline and once for processors with AVX2 and FMA, where
+// the sections' multiply-adds fuse (the same filters, rounded once instead of twice).
+void upAtEightTimes (Cascade* const* cascades, const float* sourceLeft, const float* sourceRight, float* left,
+                     float* right, int n) noexcept
+{
+    upThroughThreeStages (cascades, sourceLeft, sourceRight, left, right, n);
+}
+
+THARNOKE_WIDE_TARGET void upAtEightTimesWide (Cascade* const* cascades, const float* sourceLeft,
+                                              const float* sourceRight, float* left, float* right, int n) noexcept
+{
+    upThroughThreeStages (cascades, sourceLeft, sourceRight, left, right, n);
+}
+
+void downAtEightTimes (Cascade* const* cascades, std::array<float, 2>* const* delays, const float* left,
+                       const float* right, float* outputLeft, float* outputRight, int n) noexcept
+{
+    downThroughThreeStages<3, 3, 2, 2, 2, 1> (cascades, delays, left, right, outputLeft, outputRight, n);
+}
+
+THARNOKE_WIDE_TARGET void downAtEightTimesWide (Cascade* const* cascades, std::array<float, 2>* const* delays,
+                                                const float* left, const float* right, float* outputLeft,
+                                                float* outputRight, int n) noexcept
+{
+    downThroughThreeStages<3, 3, 2, 2, 2, 1> (cascades, delays, left, right, outputLeft, outputRight, n);
+}
+
 std::vector<float> branchCoefficients (float transitionWidth, float stopbandDb)
 {
     auto structure =
@@ -111,8 +140,9 @@ struct HalfBandOversampler::Stage
     float* pointers[2]{};
 };
 
-HalfBandOversampler::HalfBandOversampler (int channels, int numStages)
+HalfBandOversampler::HalfBandOversampler (int channels, int numStages, bool fusedMultiplyAdd)
     : numChannels (std::clamp (channels, 1, 2))
+    , wideUnits (fusedMultiplyAdd && lanes::wideUnitsAvailable())
 {
     for (int n = 0; n < numStages; ++n)
     {
@@ -162,8 +192,8 @@ float* const* HalfBandOversampler::processSamplesUp (const float* const* input, 
     Cascade* cascades[3];
     if (fusedUpStages (cascades))
     {
-        upThroughThreeStages (cascades, source[0], source[1], stages[2]->pointers[0], stages[2]->pointers[1],
-                              numSamples);
+        (wideUnits ? upAtEightTimesWide : upAtEightTimes) (cascades, source[0], source[1], stages[2]->pointers[0],
+                                                           stages[2]->pointers[1], numSamples);
         finishUp();
         return stages.back()->pointers;
     }
@@ -226,8 +256,8 @@ void HalfBandOversampler::processSamplesDown (float* const* output, int numSampl
         std::array<float, 2>* delays[3] = {&stages[0]->delay, &stages[1]->delay, &stages[2]->delay};
         const float* left = stages[2]->pointers[0];
         const float* right = numChannels > 1 ? stages[2]->pointers[1] : left;
-        downThroughThreeStages<3, 3, 2, 2, 2, 1> (cascades, delays, left, right, output[0],
-                                                  numChannels > 1 ? output[1] : nullptr, numSamples);
+        (wideUnits ? downAtEightTimesWide : downAtEightTimes) (cascades, delays, left, right, output[0],
+                                                               numChannels > 1 ? output[1] : nullptr, numSamples);
         for (auto& stage : stages)
             stage->down.snapStates();
         return;

@@ -18,7 +18,10 @@ struct Cascade;
 class HalfBandOversampler
 {
 public:
-    HalfBandOversampler (int numChannels, int numStages);
+    /** fusedMultiplyAdd: on processors with AVX2 and FMA, the 8x stages fuse their multiply-adds,
+        which is faster; their samples then differ from JUCE's by float rounding instead of
+        matching them bit for bit. */
+    HalfBandOversampler (int numChannels, int numStages, bool fusedMultiplyAdd = false);
     ~HalfBandOversampler();
 
     void initProcessing (int maximumBlockSize);
@@ -45,5 +48,6 @@ private:
     struct Stage;
 
     int numChannels;
+    bool wideUnits;
     std::vector<std::unique_ptr<Stage>> stages;
 };

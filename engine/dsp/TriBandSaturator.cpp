@@ -1,8 +1,10 @@
 #include "engine/dsp/TriBandSaturator.h"
 
+#include "engine/dsp/BandSplitPipeline.h"
 #include "engine/dsp/BiquadPair.h"
 #include "engine/dsp/HalfBandOversampler.h"
 #include "engine/dsp/HalfBandSections.h"
+#include "engine/dsp/VectorLanes.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -272,6 +274,73 @@ inline void shapeBand<fuzz> (const float* x, float* out, int length, float gain,
 }
 
 #endif
+
+/** One band's DC blocker and mix over a segment while its mix holds at m > 0. */
+struct SteadyBlend
+{
+    const float* shaped;
+    float* y;
+    double coefficient, previousInput, previousOutput;
+    float m, peak;
+    int band;
+};
+
+/** The blockers and mixes of count bands with steady mixes, side by side, four samples a step
+    (shaped[-1] holds the blocker's previous input, so the inputs one sample back load whole): each
+    blocker's recurrence is unrolled over the four (each output is the decayed previous output plus
+    the decayed input differences since), so its chain takes one step per four samples. Returns how
+    many samples it did; the rest, fewer than four, are the caller's. */
+template <int count> THARNOKE_WIDE_INLINE int blendSteadyMixes (SteadyBlend* runs, int length) noexcept
+{
+    using namespace lanes;
+    typedef long long Index __attribute__ ((vector_size (32)));
+
+    Quad decay[count], decay2[count], powers[count], amount[count], output[count];
+    Floats4 peaks[count];
+    for (int b = 0; b < count; ++b)
+    {
+        const double c = runs[b].coefficient;
+        decay[b] = broadcast (c);
+        decay2[b] = broadcast (c * c);
+        powers[b] = gather (c, c * c, c * c * c, (c * c) * (c * c));
+        amount[b] = broadcast ((double) runs[b].m);
+        output[b] = broadcast (runs[b].previousOutput);
+        peaks[b] = Floats4{} + runs[b].peak;
+    }
+
+    int i = 0;
+    for (; i + 4 <= length; i += 4)
+    {
+        for (int b = 0; b < count; ++b)
+        {
+            const Quad s = load (runs[b].shaped + i);
+            const Quad differences = decay[b] * (s - loadUnaligned (runs[b].shaped + i - 1));
+            Quad sums = differences + decay[b] * __builtin_shuffle (differences, Quad{}, Index{4, 0, 1, 2});
+            sums = sums + decay2[b] * __builtin_shuffle (sums, Quad{}, Index{4, 4, 0, 1});
+            const Quad blocked = sums + powers[b] * output[b];
+            output[b] = __builtin_shuffle (blocked, Index{3, 3, 3, 3});
+
+            float* y = runs[b].y + i;
+            const Quad dry = load (y);
+            const Floats4 mixed = toFloats (dry + amount[b] * (blocked - dry));
+            store (y, mixed);
+
+            // As std::max (peak, |y|): a NaN sample leaves the peak alone.
+            const Floats4 magnitude = (Floats4) ((Ints4) mixed & 0x7fffffff);
+            peaks[b] = magnitude > peaks[b] ? magnitude : peaks[b];
+        }
+    }
+
+    for (int b = 0; b < count; ++b)
+    {
+        if (i > 0)
+            runs[b].previousInput = runs[b].shaped[i - 1];
+        runs[b].previousOutput = output[b][0];
+        for (int k = 0; k < 4; ++k)
+            runs[b].peak = std::max (runs[b].peak, peaks[b][k]);
+    }
+    return i;
+}
 } // namespace
 
 TriBandSaturator::TriBandSaturator()
@@ -304,11 +373,11 @@ void TriBandSaturator::prepare (double newSampleRate, int newBlockSize)
     oversamplingFactor = 1 << stages;
     oversampledRate = sampleRate * oversamplingFactor;
 
-    oversampler = std::make_unique<HalfBandOversampler> (1, stages);
+    wideUnits = lanes::wideUnitsAvailable();
+    oversampler = std::make_unique<HalfBandOversampler> (1, stages, true);
     oversampler->initProcessing (blockSize);
 
     wetBuffer.setSize (1, blockSize);
-    dryBuffer.setSize (1, blockSize);
 
     const int slowSteps = LinearSmoother::controlStepsFor (0.04, sampleRate);
     for (auto& band : bands)
@@ -521,7 +590,11 @@ void TriBandSaturator::processOversampled (float* data, int numOversampled, cons
 
         const int length = std::min (controlCounter, numOversampled - i);
         controlCounter -= length - 1;
-        processSegment<type> (data + i, length, peak, source != nullptr ? source + i / maxOversampling : nullptr);
+        const float* segmentSource = source != nullptr ? source + i / maxOversampling : nullptr;
+        if (wideUnits)
+            processSegmentWide<type> (data + i, length, peak, segmentSource);
+        else
+            processSegment<type> (data + i, length, peak, segmentSource);
         i += length;
     }
 
@@ -533,6 +606,132 @@ void TriBandSaturator::processOversampled (float* data, int numOversampled, cons
         band.level = peak[b] > band.level ? peak[b] : band.level * blockDecay;
         bandLevel[b].store (std::isfinite (band.level) ? band.level : 0.0f, std::memory_order_relaxed);
     }
+}
+
+template <int type>
+THARNOKE_WIDE_TARGET void TriBandSaturator::processSegmentWide (float* data, int length, float* peak,
+                                                                const float* source) noexcept
+{
+    // The two passes of processSegment: the split, then each band's curve, blocker and mix.
+    alignas (32) float split[3][maxSegment];
+    float* const low = split[0];
+    float* const mid = split[1];
+    float* const high = split[2];
+    BandSplitPipeline pipeline (lowMidSplit, midHighSplit, lowAllPass);
+    constexpr int depth = BandSplitPipeline::depth;
+
+    if (source != nullptr)
+    {
+        // Each base-rate sample is up-sampled as the split reaches its eight oversampled samples,
+        // so the up-sampling filters' recurrences overlap with the crossover's. The segment is a
+        // whole number of base-rate samples.
+        jassert (length >= maxOversampling && length % maxOversampling == 0);
+        halfband::EightTimesUp up (upStages);
+        float eight[maxOversampling];
+        const auto upSample = [&] (float x) noexcept
+        {
+            up.step (x, x,
+                     [&] (int m, halfband::Lanes y) noexcept
+                     {
+                         eight[2 * m] = y[0];
+                         eight[2 * m + 1] = y[1];
+                     });
+        };
+
+        upSample (source[0]);
+        for (int k = 0; k < depth; ++k)
+            pipeline.step<true> (eight[k], k, length, low, mid, high);
+        for (int k = depth; k < maxOversampling; ++k)
+            pipeline.step<false> (eight[k], k, length, low, mid, high);
+
+        for (int j = 1; j < length / maxOversampling; ++j)
+        {
+            upSample (source[j]);
+
+            // Unrolled, so the eight samples stay in registers between the up-sampling and the split.
+#pragma GCC unroll 8
+            for (int k = 0; k < maxOversampling; ++k)
+                pipeline.step<false> (eight[k], maxOversampling * j + k, length, low, mid, high);
+        }
+        up.saveTo (upStages);
+    }
+    else
+    {
+        for (int i = 0; i < std::min (depth, length); ++i)
+            pipeline.step<true> (data[i], i, length, low, mid, high);
+        for (int i = depth; i < length; ++i)
+            pipeline.step<false> (data[i], i, length, low, mid, high);
+    }
+
+    for (int i = length; i < length + depth; ++i)
+        pipeline.step<true> (0.0, i, length, low, mid, high);
+    pipeline.saveTo (lowMidSplit, midHighSplit, lowAllPass);
+
+    const float zero = curve<type> (0.0f);
+
+    // The curves first, over the whole segment: their samples do not depend on each other, so
+    // these loops run at full width; only the blockers and the mixes below are sequential.
+    // Each band's shaped samples start one register in, so the blockers can load the sample before.
+    alignas (32) float shapedStore[3][4 + maxSegment];
+    float* const shaped[3] = {shapedStore[0] + 4, shapedStore[1] + 4, shapedStore[2] + 4};
+    SteadyBlend steady[3];
+    int numSteady = 0;
+
+    for (int b = 0; b < 3; ++b)
+    {
+        auto& band = bands[b];
+        float* y = split[b];
+
+        if (band.mix.countdown == 0 && band.mix.current <= 0.0f)
+        {
+            // Mix resting at zero: the band passes clean and the blocker's output decays.
+            float bandPeak = peak[b];
+            for (int i = 0; i < length; ++i)
+            {
+                decayBlocker (band.dcBlocker);
+                bandPeak = std::max (bandPeak, std::abs (y[i]));
+            }
+            peak[b] = bandPeak;
+            continue;
+        }
+
+        shapeBand<type> (y, shaped[b], length, band.driveGain, zero, band.normaliser);
+
+        const auto& dc = band.dcBlocker;
+        if (band.mix.countdown == 0)
+        {
+            shaped[b][-1] = (float) dc.previousInput; // a float widened, so exact
+            steady[numSteady++] = {shaped[b], y, dc.coefficient, dc.previousInput, dc.previousOutput, band.mix.current,
+                                   peak[b],   b};
+            continue;
+        }
+
+        // Mix ramping: sample by sample.
+        float bandPeak = peak[b];
+        for (int i = 0; i < length; ++i)
+            bandPeak = std::max (bandPeak, mixBandSample (band.mix, band.dcBlocker, shaped[b][i], y[i]));
+        peak[b] = bandPeak;
+    }
+
+    // The bands whose mixes hold still run side by side; their last few samples one by one.
+    const int done = numSteady == 3   ? blendSteadyMixes<3> (steady, length)
+                     : numSteady == 2 ? blendSteadyMixes<2> (steady, length)
+                     : numSteady == 1 ? blendSteadyMixes<1> (steady, length)
+                                      : 0;
+    for (int r = 0; r < numSteady; ++r)
+    {
+        const auto& run = steady[r];
+        auto& band = bands[run.band];
+        band.dcBlocker.previousInput = run.previousInput;
+        band.dcBlocker.previousOutput = run.previousOutput;
+        float bandPeak = run.peak;
+        for (int i = done; i < length; ++i)
+            bandPeak = std::max (bandPeak, mixBandSample (band.mix, band.dcBlocker, run.shaped[i], run.y[i]));
+        peak[run.band] = bandPeak;
+    }
+
+    for (int i = 0; i < length; ++i)
+        data[i] = low[i] + mid[i] + high[i];
 }
 
 template <int type>
@@ -640,16 +839,16 @@ void TriBandSaturator::process (float* samples, int numSamples) noexcept
     if (n <= 0)
         return;
 
+    // The block stays as it came (the dry signal) until the last loop; the wet one comes back from
+    // the down-sampling into wetBuffer.
+    const float* dry = samples;
     float* wet = wetBuffer.getWritePointer (0);
-    float* dry = dryBuffer.getWritePointer (0);
-    std::copy (samples, samples + n, wet);
-    std::copy (samples, samples + n, dry);
 
     // At 8x the up-sampling runs inside the band split; the segments then start and end on
     // base-rate samples, as the control step is a whole number of them.
     const bool fused = oversamplingFactor == maxOversampling && oversampler->fusedUpStages (upStages);
-    float* oversampled = fused ? oversampler->getOversampled()[0] : oversampler->processSamplesUp (&wet, n)[0];
-    const float* source = fused ? wet : nullptr;
+    float* oversampled = fused ? oversampler->getOversampled()[0] : oversampler->processSamplesUp (&dry, n)[0];
+    const float* source = fused ? dry : nullptr;
     const int numOversampled = n * oversamplingFactor;
 
     switch (curveType)
@@ -674,7 +873,7 @@ void TriBandSaturator::process (float* samples, int numSamples) noexcept
     {
         const float on = onRamp.next();
         const float g = outputGain.next();
-        samples[i] = dry[i] + on * (g * wet[i] - dry[i]);
+        samples[i] = samples[i] + on * (g * wet[i] - samples[i]);
     }
 
     if (isFullyOff())

@@ -115,14 +115,19 @@ private:
 
     template <int type> void processSegment (float* data, int length, float* peak, const float* source) noexcept;
 
+    /** processSegment for processors with AVX2 and FMA: the split's four stages in two sets of four
+        double lanes, and the blockers four samples a step. */
+    template <int type> void processSegmentWide (float* data, int length, float* peak, const float* source) noexcept;
+
     double sampleRate = 48000.0;
     double oversampledRate = 192000.0;
     int blockSize = 512;
     int oversamplingFactor = 4;
+    bool wideUnits = false;
 
     std::unique_ptr<HalfBandOversampler> oversampler;
     halfband::Cascade* upStages[3]{};
-    juce::AudioBuffer<float> wetBuffer, dryBuffer;
+    juce::AudioBuffer<float> wetBuffer;
 
     LinkwitzRileyCrossover lowMidSplit, midHighSplit;
     BiquadSection lowAllPass;

@@ -91,6 +91,7 @@ TEST_F (EditorRepaintTest, ThePageWithTheAtmosphereLaidOverInItsBufferEqualsTheL
         editor.showPage (page);
         play (25);
         const auto folded = ui_test::render (editor);
+        const auto doubled = ui_test::render (editor, 2.0f); // kept at twice the size: not laid over
 
         auto& shown = editor.getPage (page);
         auto& atmosphere = editor.getAtmosphere();
@@ -100,6 +101,8 @@ TEST_F (EditorRepaintTest, ThePageWithTheAtmosphereLaidOverInItsBufferEqualsTheL
         atmosphere.foldedArea = {};
         const auto layered = ui_test::render (editor);
         EXPECT_LE (ui_test::largestStep (folded, layered), 2) << "page " << page;
+        if (page == 0)
+            EXPECT_LE (ui_test::largestStep (doubled, ui_test::render (editor, 2.0f)), 2);
 
         atmosphere.foldedArea = foldedArea;
         editor.showPage (page); // the page's own buffer again

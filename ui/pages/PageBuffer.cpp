@@ -100,6 +100,13 @@ void PageBuffer::paint (juce::Graphics& g)
     g.drawImageAt (shown, 0, 0);
 }
 
+PageBuffer::Target PageBuffer::targetOf (juce::Component& page)
+{
+    if (auto* buffer = dynamic_cast<PageBuffer*> (page.getCachedComponentImage()); buffer != nullptr && buffer->drawing)
+        return { &buffer->content, buffer->drawingArea };
+    return {};
+}
+
 bool PageBuffer::copyIntoContent (const juce::Image& picture)
 {
     if (! drawing || picture.getFormat() != juce::Image::RGB || picture.getBounds() != content.getBounds())

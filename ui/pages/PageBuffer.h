@@ -29,6 +29,15 @@ public:
     juce::Image* contentBeingDrawn() noexcept { return drawing ? &content : nullptr; }
     const juce::RectangleList<int>& areaBeingDrawn() const noexcept { return drawingArea; }
 
+    /** A page's buffer picture while the page draws itself into it at one pixel per unit, with the area being
+        drawn; a null image otherwise. */
+    struct Target
+    {
+        juce::Image* image = nullptr;
+        juce::RectangleList<int> area;
+    };
+    static Target targetOf (juce::Component& page);
+
     /** While the page draws itself into this buffer: copies an opaque RGB picture of the page's size over the
         area being drawn, as drawing it would, and returns true; false (nothing done) otherwise. */
     bool copyIntoContent (const juce::Image& picture);

@@ -2,8 +2,10 @@
 
 #include "engine/ParameterLayout.h"
 #include "engine/TharnokeProcessor.h"
+#include "ui/DirectFill.h"
 #include "ui/LevelMeter.h"
 #include "ui/Theme.h"
+#include "ui/pages/PageBuffer.h"
 #include "ui/pages/StudioPage.h"
 
 #include <cmath>
@@ -139,6 +141,8 @@ void StudioPage::paintOverlay (juce::Graphics& g)
 
     drawSubGraph (g);
     drawBandGraph (g, bandGraphArea());
+    // The veils of switched-off units lie over the graphs that change on every tick.
+    const auto target = PageBuffer::targetOf (*this);
 
     drawMeter (g, juce::Rectangle<float> (130, 584, 160, 6) * s, meterAmount (subMeter) * subFade, "SUB",
                Theme::highlight);
@@ -151,14 +155,16 @@ void StudioPage::paintOverlay (juce::Graphics& g)
 
     if (subFade < 0.999f)
     {
-        g.setColour (juce::Colour (0x050505).withAlpha ((1.0f - subFade) * 0.42f));
-        g.fillRect (juce::Rectangle<float> (16, 78, 520, 532) * s);
+        fillRectangle (g, juce::Rectangle<float> (16, 78, 520, 532) * s,
+                       juce::Colour (0x050505).withAlpha ((1.0f - subFade) * 0.42f), target.image,
+                       target.area);
     }
 
     if (satFade < 0.999f)
     {
-        g.setColour (juce::Colour (0x050505).withAlpha ((1.0f - satFade) * 0.42f));
-        g.fillRect (juce::Rectangle<float> (552, 78, 936, 532) * s);
+        fillRectangle (g, juce::Rectangle<float> (552, 78, 936, 532) * s,
+                       juce::Colour (0x050505).withAlpha ((1.0f - satFade) * 0.42f), target.image,
+                       target.area);
     }
 }
 
@@ -294,14 +300,18 @@ void StudioPage::drawBandGraph (juce::Graphics& g, juce::Rectangle<float> area)
     const auto top = area.getY() + 1.0f;
     const auto bottom = area.getBottom() - 1.0f;
 
+    // The band glows fill most of the graph on every tick: into the page's buffer they are blended directly.
+    const auto target = PageBuffer::targetOf (*this);
+
     for (size_t i = 0; i < 3; ++i)
     {
         const juce::Rectangle<float> band (edges[i], top, edges[i + 1] - edges[i], bottom - top);
         const auto colour = Theme::bandColours[i];
         const auto glow = (juce::jlimit (0.0f, 1.0f, bandLevels[i]) * 0.22f + 0.04f) * kSat;
-        g.setGradientFill (juce::ColourGradient (colour.withAlpha (glow), band.getX(), band.getBottom(),
-                                                 colour.withAlpha (0.0f), band.getX(), band.getY(), false));
-        g.fillRect (band);
+        fillVerticalGradient (g, band,
+                              juce::ColourGradient (colour.withAlpha (glow), band.getX(), band.getBottom(),
+                                                    colour.withAlpha (0.0f), band.getX(), band.getY(), false),
+                              target.image, target.area);
 
         g.setColour (colour.withAlpha (kSat * 0.5f + 0.5f));
         g.setFont (Theme::font (13.0f * s, 3, 0.3f));

@@ -1,5 +1,7 @@
 #include "engine/dsp/Compressor.h"
 
+#include "engine/dsp/DecibelRuns.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -59,34 +61,49 @@ void Compressor::process (float* samples, int numSamples) noexcept
     float makeupAmount = 0.0f, makeupDb = 0.0f;
     bool makeupKnown = false;
 
-    for (int i = 0; i < numSamples; ++i)
+    // In chunks: the envelope, its level in dB for the whole chunk, the gain computer and its
+    // smoothing, then the gains for the whole chunk. Only the recurrences run sample by sample.
+    constexpr int chunk = 64;
+    float levels[chunk], gains[chunk];
+
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        const float x = samples[i];
-        const float a = amountRamp.next();
-        const float magnitude = std::abs (x);
+        float* const x = samples + start;
+        const int n = std::min (chunk, numSamples - start);
 
-        const float k = magnitude > envelope ? detectorAttack : detectorRelease;
-        envelope = magnitude + (envelope - magnitude) * k;
-
-        const float level = envelope > 0.0f ? std::max (-120.0f, 20.0f * std::log10 (envelope)) : -120.0f;
-        const float wanted = a > 0.0f ? computeGain (level, a) - level : 0.0f;
-
-        const float smoothing = wanted < gainReduction ? attack : release;
-        gainReduction = wanted + (gainReduction - wanted) * smoothing;
-        if (a <= 0.0f && gainReduction > -1e-4f)
-            gainReduction = 0.0f;
-
-        if (! makeupKnown || a != makeupAmount)
+        for (int i = 0; i < n; ++i)
         {
-            makeupAmount = a;
-            makeupDb = 0.75f * (-12.0f - computeGain (-12.0f, a)) + 1.5f * a;
-            makeupKnown = true;
+            const float magnitude = std::abs (x[i]);
+            const float k = magnitude > envelope ? detectorAttack : detectorRelease;
+            envelope = magnitude + (envelope - magnitude) * k;
+            levels[i] = envelope;
         }
 
-        const float gainDb = makeupDb + gainReduction;
-        samples[i] = gainDb <= -100.0f ? 0.0f : x * std::pow (10.0f, gainDb / 20.0f);
+        levelsToDecibels (levels, n, -120.0f);
 
-        largestReduction = std::max (largestReduction, -gainReduction);
+        for (int i = 0; i < n; ++i)
+        {
+            const float a = amountRamp.next();
+            const float level = levels[i];
+            const float wanted = a > 0.0f ? computeGain (level, a) - level : 0.0f;
+
+            const float smoothing = wanted < gainReduction ? attack : release;
+            gainReduction = wanted + (gainReduction - wanted) * smoothing;
+            if (a <= 0.0f && gainReduction > -1e-4f)
+                gainReduction = 0.0f;
+
+            if (! makeupKnown || a != makeupAmount)
+            {
+                makeupAmount = a;
+                makeupDb = 0.75f * (-12.0f - computeGain (-12.0f, a)) + 1.5f * a;
+                makeupKnown = true;
+            }
+
+            gains[i] = makeupDb + gainReduction;
+            largestReduction = std::max (largestReduction, -gainReduction);
+        }
+
+        applyDecibelGains (x, gains, n);
     }
 
     gainReductionDb.store (largestReduction, std::memory_order_relaxed);

@@ -2,6 +2,7 @@
 
 #include "engine/dsp/BiquadPair.h"
 #include "engine/dsp/HalfBandOversampler.h"
+#include "engine/dsp/TargetClones.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -538,11 +539,7 @@ void AmpHead::process (const float* input, float* output, int numSamples) noexce
     runToneAndOutput (output, n);
 }
 
-// With AVX-512 the states and coefficients all fit in registers and the sums fuse into multiply-adds.
-#if THARNOKE_AMP_WIDE
-__attribute__ ((target_clones ("arch=x86-64-v4", "default")))
-#endif
-void AmpHead::runDrivenPath (float* samples, int numSamples) noexcept
+THARNOKE_WIDE_CLONES void AmpHead::runDrivenPath (float* samples, int numSamples) noexcept
 {
     // Work on local copies so the filter states stay in registers. Each control step is one chunk
     // run stage by stage (the curves at full width), which gives the same samples as running the

@@ -1,6 +1,7 @@
 #include "engine/dsp/SmartExpander.h"
 #include "engine/dsp/BiquadPair.h"
 #include "engine/dsp/Decibels.h"
+#include "engine/dsp/TargetClones.h"
 
 #include <algorithm>
 #include <cassert>
@@ -165,11 +166,7 @@ void SmartExpander::writeDelayLines (float input) noexcept
     }
 }
 
-// With AVX-512 the filter states stay in registers and the sums fuse into multiply-adds.
-#if defined(__GNUC__) && defined(__x86_64__)
-__attribute__ ((target_clones ("arch=x86-64-v4", "default")))
-#endif
-void SmartExpander::process (const float* di, float* left, float* right, int numSamples) noexcept
+THARNOKE_WIDE_CLONES void SmartExpander::process (const float* di, float* left, float* right, int numSamples) noexcept
 {
     if (sides[0].delayLine.empty())
         return; // not prepared

@@ -62,49 +62,75 @@ void Compressor::process (float* samples, int numSamples) noexcept
     bool makeupKnown = false;
 
     // In chunks: the envelope, its level in dB for the whole chunk, the gain computer and its
-    // smoothing, then the gains for the whole chunk. Only the recurrences run sample by sample.
+    // smoothing, then the gains for the whole chunk. Only the recurrences run sample by sample, and
+    // the next chunk's envelope runs beside this chunk's gain smoothing, so that neither waits for
+    // the other. The states are worked on in locals, which the compiler can keep in registers.
     constexpr int chunk = 64;
-    float levels[chunk], gains[chunk];
+    float levels[2][chunk], gains[chunk];
+    float env = envelope, reduction = gainReduction;
+    auto amount = amountRamp;
+    const float envelopeAttack = detectorAttack, envelopeRelease = detectorRelease;
+    const float gainAttack = attack, gainRelease = release;
 
-    for (int start = 0; start < numSamples; start += chunk)
+    const auto follow = [&] (float x) noexcept
+    {
+        const float magnitude = std::abs (x);
+        const float k = magnitude > env ? envelopeAttack : envelopeRelease;
+        env = magnitude + (env - magnitude) * k;
+        return env;
+    };
+
+    const auto smooth = [&] (float level) noexcept
+    {
+        const float a = amount.next();
+        const float wanted = a > 0.0f ? computeGain (level, a) - level : 0.0f;
+
+        const float smoothing = wanted < reduction ? gainAttack : gainRelease;
+        reduction = wanted + (reduction - wanted) * smoothing;
+        if (a <= 0.0f && reduction > -1e-4f)
+            reduction = 0.0f;
+
+        if (! makeupKnown || a != makeupAmount)
+        {
+            makeupAmount = a;
+            makeupDb = 0.75f * (-12.0f - computeGain (-12.0f, a)) + 1.5f * a;
+            makeupKnown = true;
+        }
+
+        largestReduction = std::max (largestReduction, -reduction);
+        return makeupDb + reduction;
+    };
+
+    int n = std::min (chunk, numSamples);
+    for (int i = 0; i < n; ++i)
+        levels[0][i] = follow (samples[i]);
+
+    for (int start = 0, which = 0; start < numSamples; which ^= 1)
     {
         float* const x = samples + start;
-        const int n = std::min (chunk, numSamples - start);
+        const float* const next = x + n;
+        const int following = std::min (chunk, numSamples - start - n);
+        float* const level = levels[which];
+        float* const nextLevel = levels[which ^ 1];
 
-        for (int i = 0; i < n; ++i)
+        levelsToDecibels (level, n, -120.0f);
+
+        int i = 0;
+        for (; i < following; ++i)
         {
-            const float magnitude = std::abs (x[i]);
-            const float k = magnitude > envelope ? detectorAttack : detectorRelease;
-            envelope = magnitude + (envelope - magnitude) * k;
-            levels[i] = envelope;
+            nextLevel[i] = follow (next[i]);
+            gains[i] = smooth (level[i]);
         }
-
-        levelsToDecibels (levels, n, -120.0f);
-
-        for (int i = 0; i < n; ++i)
-        {
-            const float a = amountRamp.next();
-            const float level = levels[i];
-            const float wanted = a > 0.0f ? computeGain (level, a) - level : 0.0f;
-
-            const float smoothing = wanted < gainReduction ? attack : release;
-            gainReduction = wanted + (gainReduction - wanted) * smoothing;
-            if (a <= 0.0f && gainReduction > -1e-4f)
-                gainReduction = 0.0f;
-
-            if (! makeupKnown || a != makeupAmount)
-            {
-                makeupAmount = a;
-                makeupDb = 0.75f * (-12.0f - computeGain (-12.0f, a)) + 1.5f * a;
-                makeupKnown = true;
-            }
-
-            gains[i] = makeupDb + gainReduction;
-            largestReduction = std::max (largestReduction, -gainReduction);
-        }
+        for (; i < n; ++i)
+            gains[i] = smooth (level[i]);
 
         applyDecibelGains (x, gains, n);
+        start += n;
+        n = following;
     }
 
+    envelope = env;
+    gainReduction = reduction;
+    amountRamp = amount;
     gainReductionDb.store (largestReduction, std::memory_order_relaxed);
 }

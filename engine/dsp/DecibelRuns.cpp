@@ -6,11 +6,12 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define THARNOKE_DECIBEL_SSE 1
+#include "engine/dsp/TargetClones.h"
+
+#if defined(__GNUC__)
+#define THARNOKE_DECIBEL_VECTORS 1
 #else
-#define THARNOKE_DECIBEL_SSE 0
+#define THARNOKE_DECIBEL_VECTORS 0
 #endif
 
 namespace
@@ -72,94 +73,101 @@ float gainOfDecibels (float db) noexcept
     return (float) std::ldexp (exp2Series (t - n), (int) n);
 }
 
-#if THARNOKE_DECIBEL_SSE
-/** Two levels, widened to double, to natural logarithms; the levels are positive and finite. */
-__m128d naturalLog2 (__m128d x) noexcept
-{
-    // Split x = 2^e m with m in [sqrt 0.5, sqrt 2): take the exponent field of x / sqrt 0.5.
-    const __m128i bits = _mm_castpd_si128 (_mm_mul_pd (x, _mm_set1_pd (1.4142135623730951)));
-    const __m128i exponentField = _mm_srli_epi64 (bits, 52);
-    const __m128i mantissaBits = _mm_sub_epi64 (_mm_castpd_si128 (x), _mm_slli_epi64 (_mm_sub_epi64 (exponentField, _mm_set1_epi64x (1023)), 52));
-    const __m128d m = _mm_castsi128_pd (mantissaBits);
-    const __m128i exponent32 = _mm_shuffle_epi32 (_mm_sub_epi32 (exponentField, _mm_set1_epi64x (1023)), _MM_SHUFFLE (3, 1, 2, 0));
-    const __m128d e = _mm_cvtepi32_pd (exponent32);
+#if THARNOKE_DECIBEL_VECTORS
+// Four lanes in GCC's vector types: two SSE registers each on any x86-64, one AVX register in the
+// x86-64-v4 build.
+typedef float Floats __attribute__ ((vector_size (16)));
+typedef int Masks __attribute__ ((vector_size (16)));
+typedef double Doubles __attribute__ ((vector_size (32)));
+typedef long long Integers __attribute__ ((vector_size (32)));
 
-    const __m128d one = _mm_set1_pd (1.0);
-    const __m128d s = _mm_div_pd (_mm_sub_pd (m, one), _mm_add_pd (m, one));
-    const __m128d z = _mm_mul_pd (s, s);
-    __m128d p = _mm_set1_pd (atanh11);
-    for (const double c : {atanh9, atanh7, atanh5, atanh3, 1.0})
-        p = _mm_add_pd (_mm_mul_pd (p, z), _mm_set1_pd (c));
-    const __m128d lnM = _mm_mul_pd (_mm_add_pd (s, s), p);
-    return _mm_add_pd (_mm_mul_pd (e, _mm_set1_pd (ln2)), lnM);
+// Adding 1.5 x 2^52 rounds a double below 2^51 in size to an integer, which then sits in the low
+// bits of the sum; the same constant turns such a small integer back into a double.
+// Vector casts between same-sized vector types keep the bits.
+constexpr double roundingShift = 6755399441055744.0;
+constexpr long long roundingShiftBits = 0x4338000000000000;
+
+
+Floats loadFloats (const float* p) noexcept
+{
+    Floats v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
 }
 
-/** 2^t for two values in [-200, 200]. */
-__m128d exp2Pair (__m128d t) noexcept
+// The helpers work in place: a 32-byte vector passed by value would change the calling convention
+// between the two builds.
+
+/** Natural logarithms of four positive, finite values, in place. */
+void naturalLog (Doubles& x) noexcept
 {
-    const __m128i n32 = _mm_cvtpd_epi32 (t); // nearest, in the low two lanes
-    const __m128d n = _mm_cvtepi32_pd (n32);
-    const __m128d f = _mm_sub_pd (t, n);
-    __m128d p = _mm_set1_pd (exp2Terms[8]);
-    for (int k = 7; k >= 0; --k)
-        p = _mm_add_pd (_mm_mul_pd (p, f), _mm_set1_pd (exp2Terms[k]));
+    // x = 2^e m with m in [sqrt 0.5, sqrt 2): e from the exponent field of x sqrt 2.
+    const Integers e = ((Integers) (x * 1.4142135623730951) >> 52) - 1023;
+    const Doubles m = (Doubles) ((Integers) x - (e << 52));
+    const Doubles exponent = (Doubles) (e + roundingShiftBits) - roundingShift;
+
+    const Doubles s = (m - 1.0) / (m + 1.0);
+    const Doubles z = s * s;
+    const Doubles series = 1.0 + z * (atanh3 + z * (atanh5 + z * (atanh7 + z * (atanh9 + z * atanh11))));
+    x = exponent * ln2 + (s + s) * series;
+}
+
+/** 2^t for four values in [-200, 200], in place. */
+void exp2Of (Doubles& t) noexcept
+{
+    const Doubles shifted = t + roundingShift;
+    const Doubles n = shifted - roundingShift;
+    const Doubles f = t - n;
+    Doubles p = f * exp2Terms[8] + exp2Terms[7];
+    for (int k = 6; k >= 0; --k)
+        p = p * f + exp2Terms[k];
 
     // 2^n as a double: the biased exponent in the top bits.
-    const __m128i n64 = _mm_unpacklo_epi32 (n32, _mm_srai_epi32 (n32, 31));
-    const __m128i scale = _mm_slli_epi64 (_mm_add_epi64 (n64, _mm_set1_epi64x (1023)), 52);
-    return _mm_mul_pd (p, _mm_castsi128_pd (scale));
+    const Integers whole = (Integers) shifted - roundingShiftBits;
+    t = p * (Doubles) ((whole + 1023) << 52);
 }
 #endif
 } // namespace
 
-void levelsToDecibels (float* x, int numSamples, float floorDb) noexcept
+THARNOKE_WIDE_CLONES void levelsToDecibels (float* x, int numSamples, float floorDb) noexcept
 {
     int i = 0;
-#if THARNOKE_DECIBEL_SSE
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 infinity = _mm_set1_ps (std::numeric_limits<float>::infinity());
-    const __m128 floor4 = _mm_set1_ps (floorDb);
-    const __m128 one = _mm_set1_ps (1.0f);
-
+#if THARNOKE_DECIBEL_VECTORS
+    const float infinity = std::numeric_limits<float>::infinity();
     for (; i + 4 <= numSamples; i += 4)
     {
-        const __m128 v = _mm_loadu_ps (x + i);
-        const __m128 usable = _mm_and_ps (_mm_cmpgt_ps (v, zero), _mm_cmplt_ps (v, infinity));
-        const __m128 safe = _mm_or_ps (_mm_and_ps (usable, v), _mm_andnot_ps (usable, one));
+        const Floats v = loadFloats (x + i);
+        const Masks usable = v > 0.0f && v < infinity;
+        const Floats safe = usable ? v : 1.0f;
 
-        const __m128d low = naturalLog2 (_mm_cvtps_pd (safe));
-        const __m128d high = naturalLog2 (_mm_cvtps_pd (_mm_movehl_ps (safe, safe)));
-        const __m128d scale = _mm_set1_pd (decibelsPerNeper);
-        const __m128 db = _mm_movelh_ps (_mm_cvtpd_ps (_mm_mul_pd (low, scale)), _mm_cvtpd_ps (_mm_mul_pd (high, scale)));
-
-        const __m128 held = _mm_max_ps (floor4, db);
-        const __m128 isInfinite = _mm_cmpeq_ps (v, infinity);
-        const __m128 result = _mm_or_ps (_mm_and_ps (usable, held), _mm_andnot_ps (usable, floor4));
-        _mm_storeu_ps (x + i, _mm_or_ps (_mm_and_ps (isInfinite, infinity), _mm_andnot_ps (isInfinite, result)));
+        auto logs = __builtin_convertvector (safe, Doubles);
+        naturalLog (logs);
+        const auto db = __builtin_convertvector (logs * decibelsPerNeper, Floats);
+        const Floats held = floorDb < db ? db : floorDb;
+        const Floats result = v == infinity ? infinity : (usable ? held : floorDb);
+        std::memcpy (x + i, &result, sizeof (result));
     }
 #endif
     for (; i < numSamples; ++i)
         x[i] = levelToDecibels (x[i], floorDb);
 }
 
-void applyDecibelGains (float* samples, const float* gainsDb, int numSamples) noexcept
+THARNOKE_WIDE_CLONES void applyDecibelGains (float* samples, const float* gainsDb, int numSamples) noexcept
 {
     int i = 0;
-#if THARNOKE_DECIBEL_SSE
-    const __m128 silence = _mm_set1_ps (silenceDb);
-    const __m128d rate = _mm_set1_pd (octavesPerDecibel);
-    const __m128d lowest = _mm_set1_pd (-200.0), highest = _mm_set1_pd (200.0);
-    // A NaN in the second operand of max and min comes through, so it reaches the gain.
-    const auto octaves = [&] (__m128 db) noexcept
-    { return _mm_min_pd (highest, _mm_max_pd (lowest, _mm_mul_pd (_mm_cvtps_pd (db), rate))); };
-
+#if THARNOKE_DECIBEL_VECTORS
     for (; i + 4 <= numSamples; i += 4)
     {
-        const __m128 db = _mm_loadu_ps (gainsDb + i);
-        const __m128 low = _mm_cvtpd_ps (exp2Pair (octaves (db)));
-        const __m128 high = _mm_cvtpd_ps (exp2Pair (octaves (_mm_movehl_ps (db, db))));
-        const __m128 product = _mm_mul_ps (_mm_loadu_ps (samples + i), _mm_movelh_ps (low, high));
-        _mm_storeu_ps (samples + i, _mm_andnot_ps (_mm_cmple_ps (db, silence), product));
+        const Floats db = loadFloats (gainsDb + i);
+        // Written so that a NaN comes through the bounds and reaches the gain.
+        Doubles t = __builtin_convertvector (db, Doubles) * octavesPerDecibel;
+        t = t < -200.0 ? -200.0 : t;
+        t = t > 200.0 ? 200.0 : t;
+        exp2Of (t);
+        const Floats gain = __builtin_convertvector (t, Floats);
+        const Floats product = loadFloats (samples + i) * gain;
+        const Floats result = db <= silenceDb ? 0.0f : product;
+        std::memcpy (samples + i, &result, sizeof (result));
     }
 #endif
     for (; i < numSamples; ++i)

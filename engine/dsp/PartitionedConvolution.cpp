@@ -267,6 +267,7 @@ void PartitionedConvolution::reset() noexcept
         segment->numTasks = activeChannels * (segment->numPartitions + 2);
     }
     time = 0;
+    channelsDifferUntil = 0;
 }
 
 void PartitionedConvolution::splitChannels() noexcept
@@ -297,8 +298,12 @@ void PartitionedConvolution::process (float* const* channels, int numSamples) no
         float* chunk[2] = {channels[0] + done, numChannels > 1 ? channels[1] + done : nullptr};
         const auto bytes = sizeof (float) * (size_t) n;
 
-        if (activeChannels < numChannels && std::memcmp (chunk[0], chunk[1], bytes) != 0)
-            splitChannels();
+        if (numChannels > 1 && std::memcmp (chunk[0], chunk[1], bytes) != 0)
+        {
+            channelsDifferUntil = time + n;
+            if (activeChannels < numChannels)
+                splitChannels();
+        }
 
         writeInput (chunk, n);
         addOutput (chunk, phase, n);
@@ -429,11 +434,7 @@ void PartitionedConvolution::runTask (Segment& segment, int task) noexcept
         const int first = std::min (2 * n, ringSize - start);
         const auto window = [&] (int channel, int part)
         { return ring.get() + (size_t) channel * (size_t) ringSize + (part == 0 ? (size_t) start : 0); };
-        const auto sameWindow = [&]
-        {
-            return std::memcmp (window (0, 0), window (c, 0), sizeof (float) * (size_t) first) == 0 &&
-                   std::memcmp (window (0, 1), window (c, 1), sizeof (float) * (size_t) (2 * n - first)) == 0;
-        };
+        const auto sameWindow = [&] { return channelsDifferUntil <= segment.jobStart - 2 * n; };
 
         float* spectrum = segment.spectrum (segment.input, c, segment.slot);
         std::fill (segment.sumOf (c), segment.sumOf (c) + segment.stride, 0.0f);

@@ -283,8 +283,9 @@ double dcBlockerCoefficient (double cutoffHz, double rate) noexcept
     sample behind the one before and the second half of the chain three samples behind the first,
     so the three pairs of one step work on different samples and do not wait for each other; the
     first five samples and the last five are taken section by section around the loop. Lane by
-    lane the operations are those of the scalar sections, so the samples are the same. */
-void toneStackRun (BiquadSection* const* sections, float* x, int n) noexcept
+    lane the operations are those of the scalar sections, so the samples are the same; between
+    the sections the signal stays in double. */
+THARNOKE_WIDE_CLONES void toneStackRun (BiquadSection* const* sections, float* x, int n) noexcept
 {
     constexpr int depth = 5; // how far the last section runs behind the first
 
@@ -292,28 +293,31 @@ void toneStackRun (BiquadSection* const* sections, float* x, int n) noexcept
     if (n >= depth)
     {
         // Sample j goes through the first depth - j sections ahead of the loop.
-        float reached[depth];
+        double reached[depth];
         for (int j = 0; j < depth; ++j)
         {
-            float v = x[j];
+            double v = x[j];
             for (int s = 0; s < depth - j; ++s)
-                v = sections[s]->process (v);
+                v = sections[s]->processUnrounded (v);
             reached[j] = v;
         }
 
         BiquadPair first (*sections[0], *sections[3]), second (*sections[1], *sections[4]),
             third (*sections[2], *sections[5]);
-        const auto toPair = [] (float low, float high) noexcept { return _mm_set_pd ((double) high, (double) low); };
+        const auto toPair = [] (double low, double high) noexcept { return _mm_set_pd (high, low); };
+        const auto lowLane = [] (__m128d v) noexcept { return _mm_cvtsd_f64 (v); };
+        const auto highLane = [] (__m128d v) noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); };
         __m128d afterFirst = toPair (reached[4], reached[1]);
         __m128d afterSecond = toPair (reached[3], reached[0]);
-        __m128d afterThird = toPair (reached[2], 0.0f);
+        __m128d afterThird = toPair (reached[2], 0.0);
 
         for (int i = depth; i < n; ++i)
         {
-            const __m128d y3 = third.process (afterSecond);
-            const __m128d y2 = second.process (afterFirst);
-            const __m128d y1 = first.process (_mm_unpacklo_pd (_mm_cvtps_pd (_mm_load_ss (x + i)), afterThird));
-            x[i - depth] = BiquadPair::highLane (y3);
+            const __m128d y3 = third.processUnrounded (afterSecond);
+            const __m128d y2 = second.processUnrounded (afterFirst);
+            const __m128d y1 =
+                first.processUnrounded (_mm_unpacklo_pd (_mm_cvtps_pd (_mm_load_ss (x + i)), afterThird));
+            x[i - depth] = (float) highLane (y3);
             afterFirst = y1;
             afterSecond = y2;
             afterThird = y3;
@@ -324,15 +328,14 @@ void toneStackRun (BiquadSection* const* sections, float* x, int n) noexcept
         third.storeStates (*sections[2], *sections[5]);
 
         // The last five samples, each from the section it has reached, oldest first.
-        const float pending[depth] = {BiquadPair::highLane (afterSecond), BiquadPair::highLane (afterFirst),
-                                      BiquadPair::lowLane (afterThird), BiquadPair::lowLane (afterSecond),
-                                      BiquadPair::lowLane (afterFirst)};
+        const double pending[depth] = {highLane (afterSecond), highLane (afterFirst), lowLane (afterThird),
+                                       lowLane (afterSecond), lowLane (afterFirst)};
         for (int q = 0; q < depth; ++q)
         {
-            float v = pending[q];
+            double v = pending[q];
             for (int s = depth - q; s <= depth; ++s)
-                v = sections[s]->process (v);
-            x[n - depth + q] = v;
+                v = sections[s]->processUnrounded (v);
+            x[n - depth + q] = (float) v;
         }
         return;
     }
@@ -340,10 +343,10 @@ void toneStackRun (BiquadSection* const* sections, float* x, int n) noexcept
 
     for (int i = 0; i < n; ++i)
     {
-        float v = x[i];
+        double v = x[i];
         for (int s = 0; s <= depth; ++s)
-            v = sections[s]->process (v);
-        x[i] = v;
+            v = sections[s]->processUnrounded (v);
+        x[i] = (float) v;
     }
 }
 } // namespace

@@ -183,7 +183,9 @@ THARNOKE_WIDE_TARGET inline __m256 curveRun8 (float* x, int n, Curve curve) noex
         const auto mask = (__mmask8) ((1u << (n - i)) - 1u);
         const __m256 t = curve (_mm256_maskz_loadu_ps (mask, x + i));
         _mm256_mask_storeu_ps (x + i, mask, t);
-        peak = _mm256_max_ps (_mm256_and_ps (t, absMask), peak); // the lanes past n hold curve (0) = 0
+        // The lanes past n start from 0: without a bias (the second stage) they end at 0 and leave
+        // the peak alone; the first stage's peak is not used.
+        peak = _mm256_max_ps (_mm256_and_ps (t, absMask), peak);
     }
     return peak;
 }

@@ -26,6 +26,10 @@ constexpr double twoPi = 6.283185307179586;
 constexpr double butterworthQ = 0.7071;
 constexpr int controlStep = 32;
 
+// The driven path's chunks are at most this long (oversampled samples), a control step or part of
+// one: its pipeline fills and drains once a call, and shorter chunks make that take less time.
+constexpr int pipelineChunk = 64;
+
 // The drive normaliser maps this static level at the drive stage to referenceOutput after the curves.
 constexpr float referenceInput = 0.12f;
 constexpr float referenceOutput = 0.138f;
@@ -583,7 +587,7 @@ THARNOKE_WIDE_CLONES void AmpHead::runDrivenPath (float* samples, int numSamples
                 applyDrive (drive);
         }
 
-        chunk.length = std::min (numSamples - start, driveCounter);
+        chunk.length = std::min ({numSamples - start, driveCounter, pipelineChunk});
         driveCounter -= chunk.length - 1;
         chunk.x = samples + start;
         chunk.stage = driveStage;

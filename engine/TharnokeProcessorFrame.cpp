@@ -1,5 +1,6 @@
 #include "engine/TharnokeProcessor.h"
 #include "engine/dsp/Decibels.h"
+#include "engine/dsp/TargetClones.h"
 
 // The processing frame: prepare, the per-block frame around the chain, and the full reset.
 
@@ -262,70 +263,93 @@ void TharnokeProcessor::measureAutoGain (int m) noexcept
     }
 }
 
-void TharnokeProcessor::applyInputGain (int m) noexcept
+THARNOKE_WIDE_CLONES void TharnokeProcessor::applyInputGain (int m) noexcept
 {
     inputGain.setTarget (decibelsToGain (valueOf (raw.inGain)));
 
+    // The states are worked on in locals: stores to the buffer could otherwise hit them, so the
+    // compiler would write them back and read them again every sample.
+    auto gain = inputGain;
+    float meter = inputMeter;
+    float* const mono = monoBuffer.data();
     bool clipped = false;
     for (int i = 0; i < m; ++i)
     {
-        const float x = monoBuffer[(size_t) i] * inputGain.next();
-        monoBuffer[(size_t) i] = x;
+        const float x = mono[i] * gain.next();
+        mono[i] = x;
         const float a = std::abs (x);
         clipped = clipped || a >= clipLevel;
-        inputMeter = peakHold (inputMeter, a, meterRelease);
+        meter = peakHold (meter, a, meterRelease);
     }
+    inputGain = gain;
+    inputMeter = meter;
 
     if (clipped)
         inputClip.store (true, std::memory_order_relaxed);
     inputPeak.store (finiteOrZero (inputMeter), std::memory_order_relaxed);
 }
 
-void TharnokeProcessor::detectOnsets (int m) noexcept
+THARNOKE_WIDE_CLONES void TharnokeProcessor::detectOnsets (int m) noexcept
 {
+    // Locals, and the onsets counted once a block: the counter's atomic add would otherwise make
+    // the compiler write the states back and read them again every sample.
+    float fast = onsetFast, slow = onsetSlow;
+    int holdoff = onsetHoldoff, onsets = 0;
+    const float* const mono = monoBuffer.data();
     for (int i = 0; i < m; ++i)
     {
-        const float a = std::abs (monoBuffer[(size_t) i]);
-        onsetFast = a > onsetFast ? a : a + (onsetFast - a) * onsetFastRelease;
-        onsetSlow = onsetFast + (onsetSlow - onsetFast) * onsetSlowCoeff;
+        const float a = std::abs (mono[i]);
+        fast = a > fast ? a : a + (fast - a) * onsetFastRelease;
+        slow = fast + (slow - fast) * onsetSlowCoeff;
 
-        if (onsetHoldoff > 0)
-            --onsetHoldoff;
-        else if (onsetFast > 0.01f && onsetFast > 2.2f * onsetSlow + 0.002f)
+        if (holdoff > 0)
+            --holdoff;
+        else if (fast > 0.01f && fast > 2.2f * slow + 0.002f)
         {
-            onsetCounter.fetch_add (1, std::memory_order_relaxed);
-            onsetHoldoff = onsetHoldoffLength;
+            ++onsets;
+            holdoff = onsetHoldoffLength;
         }
     }
+    onsetFast = fast;
+    onsetSlow = slow;
+    onsetHoldoff = holdoff;
+    if (onsets > 0)
+        onsetCounter.fetch_add (onsets, std::memory_order_relaxed);
 }
 
-void TharnokeProcessor::applyOutputStage (int m) noexcept
+THARNOKE_WIDE_CLONES void TharnokeProcessor::applyOutputStage (int m) noexcept
 {
     float* left = cabBufferA.getWritePointer (0);
     float* right = chainChannels == 2 ? cabBufferA.getWritePointer (1) : nullptr;
 
+    // The states are worked on in locals: stores to the channels could otherwise hit them, so the
+    // compiler would write them back and read them again every sample.
+    auto gain = outputGain;
     for (int i = 0; i < m; ++i)
     {
-        const float g = outputGain.next();
+        const float g = gain.next();
         left[i] *= g;
         if (right != nullptr)
             right[i] *= g;
     }
+    outputGain = gain;
 
     if (isOn (raw.limitOn))
     {
         float smallestGain = 1.0f;
+        float limiter = limiterGain;
         for (int i = 0; i < m; ++i)
         {
             const float p = right != nullptr ? juce::jmax (std::abs (left[i]), std::abs (right[i])) : std::abs (left[i]);
             const float wanted = p > limiterCeiling ? limiterCeiling / p : 1.0f;
-            limiterGain = wanted < limiterGain ? wanted : wanted + (limiterGain - wanted) * limiterRelease;
-            smallestGain = juce::jmin (smallestGain, limiterGain);
+            limiter = wanted < limiter ? wanted : wanted + (limiter - wanted) * limiterRelease;
+            smallestGain = juce::jmin (smallestGain, limiter);
 
-            left[i] = hardClip (left[i] * limiterGain, limiterCeiling);
+            left[i] = hardClip (left[i] * limiter, limiterCeiling);
             if (right != nullptr)
-                right[i] = hardClip (right[i] * limiterGain, limiterCeiling);
+                right[i] = hardClip (right[i] * limiter, limiterCeiling);
         }
+        limiterGain = limiter;
         limiterGainReductionDb.store (smallestGain > 0.0f ? -juce::jmax (20.0f * std::log10 (smallestGain), -100.0f)
                                                            : 100.0f,
                                       std::memory_order_relaxed);
@@ -336,10 +360,13 @@ void TharnokeProcessor::applyOutputStage (int m) noexcept
         limiterGainReductionDb.store (0.0f, std::memory_order_relaxed);
     }
 
+    auto mute = tunerMute;
+    float meter = outputMeter, lowMeter = lowBandMeter;
+    float low0 = lowBandFilter[0], low1 = lowBandFilter[1];
     bool clipped = false;
     for (int i = 0; i < m; ++i)
     {
-        const float t = tunerMute.next();
+        const float t = mute.next();
         if (t < 1.0f)
         {
             left[i] *= t;
@@ -350,12 +377,17 @@ void TharnokeProcessor::applyOutputStage (int m) noexcept
         const float l = left[i];
         const float p = right != nullptr ? juce::jmax (std::abs (l), std::abs (right[i])) : std::abs (l);
         clipped = clipped || p >= clipLevel;
-        outputMeter = peakHold (outputMeter, p, meterRelease);
+        meter = peakHold (meter, p, meterRelease);
 
-        lowBandFilter[0] = l + (lowBandFilter[0] - l) * lowBandCoeff;
-        lowBandFilter[1] = lowBandFilter[0] + (lowBandFilter[1] - lowBandFilter[0]) * lowBandCoeff;
-        lowBandMeter = peakHold (lowBandMeter, std::abs (lowBandFilter[1]), meterRelease);
+        low0 = l + (low0 - l) * lowBandCoeff;
+        low1 = low0 + (low1 - low0) * lowBandCoeff;
+        lowMeter = peakHold (lowMeter, std::abs (low1), meterRelease);
     }
+    tunerMute = mute;
+    outputMeter = meter;
+    lowBandMeter = lowMeter;
+    lowBandFilter[0] = low0;
+    lowBandFilter[1] = low1;
 
     if (clipped)
         outputClip.store (true, std::memory_order_relaxed);

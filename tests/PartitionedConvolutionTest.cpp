@@ -114,6 +114,27 @@ std::vector<const float*> pointersTo (const Channels& channels)
     return pointers;
 }
 
+/** Runs a stereo pair through in blocks of 77; the largest error relative to the expected peak. */
+double pairError (PartitionedConvolution& engine, const SparseInput& left, const SparseInput& right,
+                  const std::vector<double>& expectedLeft, const std::vector<double>& expectedRight)
+{
+    auto l = left.samples, r = right.samples;
+    for (int start = 0; start < (int) l.size(); start += 77)
+    {
+        const int n = std::min (77, (int) l.size() - start);
+        float* block[2] = {l.data() + start, r.data() + start};
+        engine.process (block, n);
+    }
+
+    double peak = 0.0, error = 0.0;
+    for (size_t i = 0; i < l.size(); ++i)
+    {
+        peak = std::max ({peak, std::abs (expectedLeft[i]), std::abs (expectedRight[i])});
+        error = std::max ({error, std::abs (expectedLeft[i] - l[i]), std::abs (expectedRight[i] - r[i])});
+    }
+    return error / peak;
+}
+
 constexpr double minus100dB = 1.0e-5;
 } // namespace
 
@@ -191,22 +212,27 @@ TEST (PartitionedConvolution, ChannelsSharingAResponseStayExactWhenTheirInputsPa
         const auto expectedLeft = left.convolve (response[0]), expectedRight = right.convolve (response[0]);
 
         engine.reset();
-        auto l = left.samples, r = right.samples;
-        for (int start = 0; start < (int) l.size(); start += 77)
-        {
-            const int n = std::min (77, (int) l.size() - start);
-            float* block[2] = {l.data() + start, r.data() + start};
-            engine.process (block, n);
-        }
-
-        double peak = 0.0, error = 0.0;
-        for (size_t i = 0; i < l.size(); ++i)
-        {
-            peak = std::max ({peak, std::abs (expectedLeft[i]), std::abs (expectedRight[i])});
-            error = std::max ({error, std::abs (expectedLeft[i] - l[i]), std::abs (expectedRight[i] - r[i])});
-        }
-        EXPECT_LT (error / peak, minus100dB);
+        EXPECT_LT (pairError (engine, left, right, expectedLeft, expectedRight), minus100dB);
     }
+}
+
+TEST (PartitionedConvolution, StereoResponseOnEqualInputsStaysExactWhenTheyPartAndMeetAgain)
+{
+    // Equal inputs share their transforms and products; spectra stored while they were equal stay
+    // in use after the inputs part, and sharing resumes when they are equal again.
+    const int length = 40000;
+    const auto response = decayingNoise (2, length, 9000.0, 12);
+    const auto pointers = pointersTo (response);
+    PartitionedConvolution engine (pointers.data(), 2, length, 2);
+
+    const SparseInput left (length + 40000, 13);
+    auto rightSamples = left.samples;
+    for (size_t i = 20011; i < 50000; i += 997)
+        rightSamples[i] = 0.5f;
+    const SparseInput right (rightSamples);
+    const auto expectedLeft = left.convolve (response[0]), expectedRight = right.convolve (response[1]);
+
+    EXPECT_LT (pairError (engine, left, right, expectedLeft, expectedRight), minus100dB);
 }
 
 TEST (PartitionedConvolution, AnImpulseGivesTheResponseFromTheSameSampleAndResetForgets)

@@ -2,6 +2,7 @@
 
 #include "engine/dsp/BiquadPair.h"
 #include "engine/dsp/HalfBandOversampler.h"
+#include "engine/dsp/TargetClones.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -11,6 +12,10 @@
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define THARNOKE_AMP_SSE 1
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define THARNOKE_AMP_WIDE 1
+#endif
 #else
 #define THARNOKE_AMP_SSE 0
 #endif
@@ -20,6 +25,10 @@ namespace
 constexpr double twoPi = 6.283185307179586;
 constexpr double butterworthQ = 0.7071;
 constexpr int controlStep = 32;
+
+// The driven path's chunks are at most this long (oversampled samples), a control step or part of
+// one: its pipeline fills and drains once a call, and shorter chunks make that take less time.
+constexpr int pipelineChunk = 64;
 
 // The drive normaliser maps this static level at the drive stage to referenceOutput after the curves.
 constexpr float referenceInput = 0.12f;
@@ -92,41 +101,55 @@ __m128 asymmetricClip4 (__m128 x) noexcept
 }
 #endif
 
-/** x = first-stage curve (x * gain + bias) over a run of samples. */
-void firstStageRun (float* x, int n, int clipperType, float gain, float bias) noexcept
-{
-    int i = 0;
-#if THARNOKE_AMP_SSE
-    const __m128 g = _mm_set1_ps (gain);
-    const __m128 b = _mm_set1_ps (bias);
+#if THARNOKE_AMP_WIDE
+// Eight-lane versions for CPUs with AVX-512VL: x / sqrt (1 + u) as x times a refined reciprocal square
+// root, within about two float roundings of the exact curves, and cheaper than a root and a division.
+#define THARNOKE_WIDE_TARGET __attribute__ ((target ("arch=x86-64-v4")))
 
-    if (clipperType == 2)
-        for (; i + 4 <= n; i += 4)
-            _mm_storeu_ps (x + i, asymmetricClip4 (_mm_add_ps (_mm_mul_ps (_mm_loadu_ps (x + i), g), b)));
-    else
-        for (; i + 4 <= n; i += 4)
-            _mm_storeu_ps (x + i, softClip4 (_mm_add_ps (_mm_mul_ps (_mm_loadu_ps (x + i), g), b)));
-#endif
-    for (; i < n; ++i)
-        x[i] = AmpHead::firstStageCurve (clipperType, x[i] * gain + bias);
+THARNOKE_WIDE_TARGET inline __m256 reciprocalSqrt8 (__m256 a) noexcept
+{
+    // One Newton step from the 14-bit estimate: r (1.5 - 0.5 a r^2).
+    const __m256 r = _mm256_rsqrt14_ps (a);
+    const __m256 halfAr = _mm256_mul_ps (_mm256_mul_ps (_mm256_set1_ps (0.5f), a), r);
+    return _mm256_mul_ps (r, _mm256_fnmadd_ps (halfAr, r, _mm256_set1_ps (1.5f)));
 }
 
-/** x = second-stage curve (x * gain) over a run of samples; returns the largest |x| written. */
-float secondStageRun (float* x, int n, int clipperType, float gain) noexcept
+THARNOKE_WIDE_TARGET inline __m256 softClip8 (__m256 x) noexcept
+{
+    // Beyond 1e8 the curve is 1 in float; the bound keeps x^2 finite (a NaN passes through).
+    const __m256 bound = _mm256_set1_ps (1.0e8f);
+    x = _mm256_max_ps (_mm256_sub_ps (_mm256_setzero_ps(), bound), _mm256_min_ps (bound, x));
+    return _mm256_mul_ps (x, reciprocalSqrt8 (_mm256_fmadd_ps (x, x, _mm256_set1_ps (1.0f))));
+}
+
+THARNOKE_WIDE_TARGET inline __m256 asymmetricClip8 (__m256 x) noexcept
+{
+    const __m256 bound = _mm256_set1_ps (1.0e8f);
+    x = _mm256_max_ps (_mm256_sub_ps (_mm256_setzero_ps(), bound), _mm256_min_ps (bound, x));
+    const __m256 scaled = _mm256_mul_ps (_mm256_set1_ps (1.4f), x);
+    const __m256 s2 = _mm256_mul_ps (scaled, scaled);
+    const __m256 negative =
+        _mm256_mul_ps (x, _mm256_sqrt_ps (reciprocalSqrt8 (_mm256_fmadd_ps (s2, s2, _mm256_set1_ps (1.0f)))));
+    return _mm256_blendv_ps (negative, softClip8 (x), _mm256_cmp_ps (x, _mm256_setzero_ps(), _CMP_GE_OQ));
+}
+#endif
+
+/** x = curve (x) over a run of samples, four lanes at a time where it can; returns the largest |x|
+    written (a NaN lane keeps the old peak). */
+template <typename Wide, typename Scalar>
+float curveRun4 (float* x, int n, [[maybe_unused]] Wide wide, Scalar scalar) noexcept
 {
     int i = 0;
     float peak = 0.0f;
 #if THARNOKE_AMP_SSE
-    const __m128 g = _mm_set1_ps (gain);
     const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     __m128 peak4 = _mm_setzero_ps();
 
     for (; i + 4 <= n; i += 4)
     {
-        const __m128 u = _mm_mul_ps (_mm_loadu_ps (x + i), g);
-        const __m128 t = clipperType == 1 ? hardClip4 (u) : softClip4 (u);
+        const __m128 t = wide (_mm_loadu_ps (x + i));
         _mm_storeu_ps (x + i, t);
-        peak4 = _mm_max_ps (_mm_and_ps (t, absMask), peak4); // a NaN lane keeps the old peak
+        peak4 = _mm_max_ps (_mm_and_ps (t, absMask), peak4);
     }
 
     alignas (16) float lanes[4];
@@ -136,10 +159,118 @@ float secondStageRun (float* x, int n, int clipperType, float gain) noexcept
 #endif
     for (; i < n; ++i)
     {
-        x[i] = AmpHead::secondStageCurve (clipperType, x[i] * gain);
+        x[i] = scalar (x[i]);
         peak = std::max (peak, std::abs (x[i]));
     }
     return peak;
+}
+
+#if THARNOKE_AMP_WIDE
+/** Applies curve to every sample of x, the last partial group under a mask, so that every sample
+    goes through the same operations wherever the run starts and ends; returns the largest |x|
+    written, lane by lane. */
+template <typename Curve>
+THARNOKE_WIDE_TARGET inline __m256 curveRun8 (float* x, int n, Curve curve) noexcept
+{
+    const __m256 absMask = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+    __m256 peak = _mm256_setzero_ps();
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256 t = curve (_mm256_loadu_ps (x + i));
+        _mm256_storeu_ps (x + i, t);
+        peak = _mm256_max_ps (_mm256_and_ps (t, absMask), peak); // a NaN lane keeps the old peak
+    }
+
+    if (i < n)
+    {
+        const auto mask = (__mmask8) ((1u << (n - i)) - 1u);
+        const __m256 t = curve (_mm256_maskz_loadu_ps (mask, x + i));
+        _mm256_mask_storeu_ps (x + i, mask, t);
+        // The lanes past n start from 0: without a bias (the second stage) they end at 0 and leave
+        // the peak alone; the first stage's peak is not used.
+        peak = _mm256_max_ps (_mm256_and_ps (t, absMask), peak);
+    }
+    return peak;
+}
+
+/** x = first-stage curve (x * gain + bias) over a run of samples. */
+THARNOKE_WIDE_TARGET void firstStageRun (float* x, int n, int clipperType, float gain, float bias) noexcept
+{
+    const __m256 g = _mm256_set1_ps (gain);
+    const __m256 b = _mm256_set1_ps (bias);
+
+    if (clipperType == 2)
+        curveRun8 (x, n, [g, b] (__m256 v) THARNOKE_WIDE_TARGET { return asymmetricClip8 (_mm256_fmadd_ps (v, g, b)); });
+    else
+        curveRun8 (x, n, [g, b] (__m256 v) THARNOKE_WIDE_TARGET { return softClip8 (_mm256_fmadd_ps (v, g, b)); });
+}
+
+/** x = second-stage curve (x * gain) over a run of samples; returns the largest |x| written. */
+THARNOKE_WIDE_TARGET float secondStageRun (float* x, int n, int clipperType, float gain) noexcept
+{
+    if (clipperType == 1)
+    {
+        // The hard curve's cube root has no wide form: four lanes, exactly as the scalar curve.
+        const __m128 g = _mm_set1_ps (gain);
+        return curveRun4 (
+            x, n, [g] (__m128 v) noexcept { return hardClip4 (_mm_mul_ps (v, g)); },
+            [gain] (float v) noexcept { return hardClip (v * gain); });
+    }
+
+    const __m256 g = _mm256_set1_ps (gain);
+    const __m256 peak8 =
+        curveRun8 (x, n, [g] (__m256 v) THARNOKE_WIDE_TARGET { return softClip8 (_mm256_mul_ps (v, g)); });
+    alignas (32) float lanes[8];
+    _mm256_store_ps (lanes, peak8);
+    float peak = 0.0f;
+    for (const float lane : lanes)
+        peak = std::max (peak, lane);
+    return peak;
+}
+
+__attribute__ ((target ("default")))
+#endif
+void firstStageRun (float* x, int n, int clipperType, float gain, float bias) noexcept
+{
+#if THARNOKE_AMP_SSE
+    const __m128 g = _mm_set1_ps (gain);
+    const __m128 b = _mm_set1_ps (bias);
+    const auto affine = [g, b] (__m128 v) noexcept { return _mm_add_ps (_mm_mul_ps (v, g), b); };
+#else
+    const auto affine = [] (float v) noexcept { return v; };
+#endif
+
+    if (clipperType == 2)
+        curveRun4 (
+            x, n, [affine] (auto v) noexcept { return asymmetricClip4 (affine (v)); },
+            [gain, bias] (float v) noexcept { return asymmetricClip (v * gain + bias); });
+    else
+        curveRun4 (
+            x, n, [affine] (auto v) noexcept { return softClip4 (affine (v)); },
+            [gain, bias] (float v) noexcept { return softClip (v * gain + bias); });
+}
+
+#if THARNOKE_AMP_WIDE
+__attribute__ ((target ("default")))
+#endif
+float secondStageRun (float* x, int n, int clipperType, float gain) noexcept
+{
+#if THARNOKE_AMP_SSE
+    const __m128 g = _mm_set1_ps (gain);
+    if (clipperType == 1)
+        return curveRun4 (
+            x, n, [g] (__m128 v) noexcept { return hardClip4 (_mm_mul_ps (v, g)); },
+            [gain] (float v) noexcept { return hardClip (v * gain); });
+    return curveRun4 (
+        x, n, [g] (__m128 v) noexcept { return softClip4 (_mm_mul_ps (v, g)); },
+        [gain] (float v) noexcept { return softClip (v * gain); });
+#else
+    const auto none = [] (float v) noexcept { return v; };
+    if (clipperType == 1)
+        return curveRun4 (x, n, none, [gain] (float v) noexcept { return hardClip (v * gain); });
+    return curveRun4 (x, n, none, [gain] (float v) noexcept { return softClip (v * gain); });
+#endif
 }
 
 // Tone knob 0..1 to dB: cubic around the centre, -12 / 0 / +12 dB at 0 / 0.5 / 1.
@@ -158,8 +289,9 @@ double dcBlockerCoefficient (double cutoffHz, double rate) noexcept
     sample behind the one before and the second half of the chain three samples behind the first,
     so the three pairs of one step work on different samples and do not wait for each other; the
     first five samples and the last five are taken section by section around the loop. Lane by
-    lane the operations are those of the scalar sections, so the samples are the same. */
-void toneStackRun (BiquadSection* const* sections, float* x, int n) noexcept
+    lane the operations are those of the scalar sections, so the samples are the same; between
+    the sections the signal stays in double. */
+THARNOKE_WIDE_CLONES void toneStackRun (BiquadSection* const* sections, float* x, int n) noexcept
 {
     constexpr int depth = 5; // how far the last section runs behind the first
 
@@ -167,28 +299,31 @@ void toneStackRun (BiquadSection* const* sections, float* x, int n) noexcept
     if (n >= depth)
     {
         // Sample j goes through the first depth - j sections ahead of the loop.
-        float reached[depth];
+        double reached[depth];
         for (int j = 0; j < depth; ++j)
         {
-            float v = x[j];
+            double v = x[j];
             for (int s = 0; s < depth - j; ++s)
-                v = sections[s]->process (v);
+                v = sections[s]->processUnrounded (v);
             reached[j] = v;
         }
 
         BiquadPair first (*sections[0], *sections[3]), second (*sections[1], *sections[4]),
             third (*sections[2], *sections[5]);
-        const auto toPair = [] (float low, float high) noexcept { return _mm_set_pd ((double) high, (double) low); };
+        const auto toPair = [] (double low, double high) noexcept { return _mm_set_pd (high, low); };
+        const auto lowLane = [] (__m128d v) noexcept { return _mm_cvtsd_f64 (v); };
+        const auto highLane = [] (__m128d v) noexcept { return _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); };
         __m128d afterFirst = toPair (reached[4], reached[1]);
         __m128d afterSecond = toPair (reached[3], reached[0]);
-        __m128d afterThird = toPair (reached[2], 0.0f);
+        __m128d afterThird = toPair (reached[2], 0.0);
 
         for (int i = depth; i < n; ++i)
         {
-            const __m128d y3 = third.process (afterSecond);
-            const __m128d y2 = second.process (afterFirst);
-            const __m128d y1 = first.process (_mm_unpacklo_pd (_mm_cvtps_pd (_mm_load_ss (x + i)), afterThird));
-            x[i - depth] = BiquadPair::highLane (y3);
+            const __m128d y3 = third.processUnrounded (afterSecond);
+            const __m128d y2 = second.processUnrounded (afterFirst);
+            const __m128d y1 =
+                first.processUnrounded (_mm_unpacklo_pd (_mm_cvtps_pd (_mm_load_ss (x + i)), afterThird));
+            x[i - depth] = (float) highLane (y3);
             afterFirst = y1;
             afterSecond = y2;
             afterThird = y3;
@@ -199,15 +334,14 @@ void toneStackRun (BiquadSection* const* sections, float* x, int n) noexcept
         third.storeStates (*sections[2], *sections[5]);
 
         // The last five samples, each from the section it has reached, oldest first.
-        const float pending[depth] = {BiquadPair::highLane (afterSecond), BiquadPair::highLane (afterFirst),
-                                      BiquadPair::lowLane (afterThird), BiquadPair::lowLane (afterSecond),
-                                      BiquadPair::lowLane (afterFirst)};
+        const double pending[depth] = {highLane (afterSecond), highLane (afterFirst), lowLane (afterThird),
+                                       lowLane (afterSecond), lowLane (afterFirst)};
         for (int q = 0; q < depth; ++q)
         {
-            float v = pending[q];
+            double v = pending[q];
             for (int s = depth - q; s <= depth; ++s)
-                v = sections[s]->process (v);
-            x[n - depth + q] = v;
+                v = sections[s]->processUnrounded (v);
+            x[n - depth + q] = (float) v;
         }
         return;
     }
@@ -215,10 +349,10 @@ void toneStackRun (BiquadSection* const* sections, float* x, int n) noexcept
 
     for (int i = 0; i < n; ++i)
     {
-        float v = x[i];
+        double v = x[i];
         for (int s = 0; s <= depth; ++s)
-            v = sections[s]->process (v);
-        x[i] = v;
+            v = sections[s]->processUnrounded (v);
+        x[i] = (float) v;
     }
 }
 } // namespace
@@ -414,7 +548,7 @@ void AmpHead::process (const float* input, float* output, int numSamples) noexce
     runToneAndOutput (output, n);
 }
 
-void AmpHead::runDrivenPath (float* samples, int numSamples) noexcept
+THARNOKE_WIDE_CLONES void AmpHead::runDrivenPath (float* samples, int numSamples) noexcept
 {
     // Work on local copies so the filter states stay in registers. Each control step is one chunk
     // run stage by stage (the curves at full width), which gives the same samples as running the
@@ -453,7 +587,7 @@ void AmpHead::runDrivenPath (float* samples, int numSamples) noexcept
                 applyDrive (drive);
         }
 
-        chunk.length = std::min (numSamples - start, driveCounter);
+        chunk.length = std::min ({numSamples - start, driveCounter, pipelineChunk});
         driveCounter -= chunk.length - 1;
         chunk.x = samples + start;
         chunk.stage = driveStage;
@@ -483,35 +617,34 @@ void AmpHead::runDrivenPath (float* samples, int numSamples) noexcept
             // next and the third pair the step after, so the three pairs of one step work on
             // different samples and do not wait for each other; the first two steps and the last
             // two are run section by section around the loop.
-            const auto toPair = [] (float low, float high) noexcept
-            { return _mm_set_pd ((double) high, (double) low); };
+            const auto toPair = [] (double low, double high) noexcept { return _mm_set_pd (high, low); };
             const auto finish = [&] (int k, __m128d y, BiquadPair& last) noexcept
             {
                 out[k] = BiquadPair::highLane (y) * normaliser;
                 if (k < blocked.length)
-                    mid[k] = (float) blocker.process (mid[k] - offset, blockerCoefficient);
-                const __m128d z = last.process (_mm_unpacklo_pd (y, _mm_cvtps_pd (_mm_load_ss (sh + k))));
+                    mid[k] = (float) blocker.processSpread (mid[k] - offset, blockerCoefficient);
+                const __m128d z = last.processUnrounded (_mm_unpacklo_pd (y, _mm_cvtps_pd (_mm_load_ss (sh + k))));
                 in[k] = BiquadPair::lowLane (z);
                 sh[k] = BiquadPair::highLane (z);
             };
 
-            const float a0Low = hp1.process (in[0]), a0High = lp1.process (out[0]);
-            const float a1Low = hp1.process (in[1]), a1High = lp1.process (out[1]);
-            const float b0Low = hp2.process (a0Low), b0High = lp2.process (a0High);
+            const double a0Low = hp1.processUnrounded (in[0]), a0High = lp1.processUnrounded (out[0]);
+            const double a1Low = hp1.processUnrounded (in[1]), a1High = lp1.processUnrounded (out[1]);
+            const double b0Low = hp2.processUnrounded (a0Low), b0High = lp2.processUnrounded (a0High);
 
             BiquadPair first (hp1, lp1), second (hp2, lp2), third (p1, p3), fourth (p2, shelf);
             __m128d afterFirst = toPair (a1Low, a1High), afterSecond = toPair (b0Low, b0High);
 
             for (i = 2; i < paired; ++i)
             {
-                const __m128d y = third.process (afterSecond);
-                afterSecond = second.process (afterFirst);
-                afterFirst = first.process (_mm_set_pd ((double) out[i], (double) in[i]));
+                const __m128d y = third.processUnrounded (afterSecond);
+                afterSecond = second.processUnrounded (afterFirst);
+                afterFirst = first.processUnrounded (_mm_set_pd ((double) out[i], (double) in[i]));
                 finish (i - 2, y, fourth);
             }
 
-            finish (paired - 2, third.process (afterSecond), fourth);
-            finish (paired - 1, third.process (second.process (afterFirst)), fourth);
+            finish (paired - 2, third.processUnrounded (afterSecond), fourth);
+            finish (paired - 1, third.processUnrounded (second.processUnrounded (afterFirst)), fourth);
 
             first.storeStates (hp1, lp1);
             second.storeStates (hp2, lp2);
@@ -524,13 +657,15 @@ void AmpHead::runDrivenPath (float* samples, int numSamples) noexcept
         for (; i < longest; ++i)
         {
             if (i < output.length)
-                out[i] = p3.process (lp2.process (lp1.process (out[i]))) * normaliser;
+                out[i] = (float) p3.processUnrounded (lp2.processUnrounded (lp1.processUnrounded (out[i]))) *
+                         normaliser;
             if (i < blocked.length)
-                mid[i] = (float) blocker.process (mid[i] - offset, blockerCoefficient);
+                mid[i] = (float) blocker.processSpread (mid[i] - offset, blockerCoefficient);
             if (i < shelved.length)
-                sh[i] = shelf.process (sh[i]);
+                sh[i] = (float) shelf.processUnrounded (sh[i]);
             if (i < input.length)
-                in[i] = p2.process (p1.process (hp2.process (hp1.process (in[i]))));
+                in[i] = (float) p2.processUnrounded (
+                    p1.processUnrounded (hp2.processUnrounded (hp1.processUnrounded (in[i]))));
         }
 
         if (blocked.length > 0)

@@ -105,6 +105,15 @@ private:
             return y1;
         }
 
+        /** process with the product spread over the sum, so that with fused multiply-add the
+            recurrence through y1 is one operation long; within a double rounding of process. */
+        double processSpread (double x, double coefficient) noexcept
+        {
+            y1 = coefficient * y1 + coefficient * (x - x1);
+            x1 = x;
+            return y1;
+        }
+
         void reset() noexcept { x1 = y1 = 0.0; }
     };
 

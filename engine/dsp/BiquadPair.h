@@ -34,6 +34,19 @@ struct BiquadPair
         return _mm_cvtps_pd (_mm_cvtpd_ps (y));
     }
 
+    /** BiquadSection::processUnrounded lane by lane, in the same order of operations. */
+    __m128d processUnrounded (__m128d x) noexcept
+    {
+        const __m128d y = _mm_add_pd (_mm_mul_pd (b0, x), s1);
+        const __m128d fed = _mm_add_pd (_mm_mul_pd (b1, x), s2);
+        const __m128d feedback2 = _mm_mul_pd (a2, y);
+        const __m128d forward2 = _mm_mul_pd (b2, x);
+        const __m128d feedback1 = _mm_mul_pd (a1, y);
+        s1 = _mm_sub_pd (fed, feedback1);
+        s2 = _mm_sub_pd (forward2, feedback2);
+        return y;
+    }
+
     void storeStates (BiquadSection& first, BiquadSection& second) const noexcept
     {
         first.s1 = _mm_cvtsd_f64 (s1);

@@ -19,6 +19,21 @@ struct BiquadSection
         return static_cast<float> (y);
     }
 
+    /** Like process, but keeps the output in double, and orders the terms so that with fused
+        multiply-add the state's recurrence is two operations long: each product that waits for y
+        comes last, and the one of s2 is formed first so that it is the one fused. BiquadPair's
+        processUnrounded does the same lane by lane. */
+    double processUnrounded (double x) noexcept
+    {
+        const double y = b0 * x + s1;
+        const double fed = b1 * x + s2;
+        const double feedback2 = a2 * y;
+        const double forward2 = b2 * x;
+        s1 = fed - a1 * y;
+        s2 = forward2 - feedback2;
+        return y;
+    }
+
     void reset() noexcept { s1 = s2 = 0.0; }
 
     void setIdentity() noexcept

@@ -1,5 +1,6 @@
 #include "engine/dsp/CleanSub.h"
 #include "engine/dsp/Decibels.h"
+#include "engine/dsp/TargetClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,7 +80,7 @@ void CleanSub::setPhaseAlignFrequency (float hz) noexcept
     update();
 }
 
-void CleanSub::process (const float* input, float* output, int numSamples) noexcept
+THARNOKE_WIDE_CLONES void CleanSub::process (const float* input, float* output, int numSamples) noexcept
 {
     if (! isActive())
     {
@@ -90,28 +91,54 @@ void CleanSub::process (const float* input, float* output, int numSamples) noexc
 
     const bool alignPhase = phaseAlignHz > 1.0f;
 
+    // The filters run in spans between redesigns, on local copies that stay in registers (stores
+    // to the output could otherwise hit them, so they would go back to memory every sample).
+    const auto runSpan = [&] (int from, int to) noexcept
+    {
+        auto align = phaseAlign;
+        auto lowPass1 = crossover.lowPass1, lowPass2 = crossover.lowPass2;
+        // Between the sections the signal stays in double, so their recurrences do not wait for
+        // roundings to float.
+        for (int i = from; i < to; ++i)
+        {
+            double x = input[i];
+            if (alignPhase)
+                x = align.processUnrounded (x);
+            output[i] = (float) lowPass2.processUnrounded (lowPass1.processUnrounded (x));
+        }
+        phaseAlign = align;
+        crossover.lowPass1 = lowPass1;
+        crossover.lowPass2 = lowPass2;
+    };
+
+    int spanStart = 0;
     for (int i = 0; i < numSamples; ++i)
     {
         float hz;
         if (crossoverGlide.step (hz))
+        {
+            runSpan (spanStart, i);
+            spanStart = i;
             crossover.setup (sampleRate, hz);
-
-        float x = input[i];
-        if (alignPhase)
-            x = phaseAlign.process (x);
-        output[i] = crossover.processLow (x);
+        }
     }
+    runSpan (spanStart, numSamples);
 
     compressor.process (output, numSamples);
 
+    // The ramps are worked on in locals: stores to the output could otherwise hit them, so the
+    // compiler would write them back and read them again every sample.
+    auto levels = levelRamp, switching = onRamp;
     float peak = 0.0f;
     for (int i = 0; i < numSamples; ++i)
     {
-        const float level = levelRamp.next();
-        const float on = onRamp.next();
+        const float level = levels.next();
+        const float on = switching.next();
         output[i] = level * on * output[i];
         peak = std::max (peak, std::abs (output[i]));
     }
+    levelRamp = levels;
+    onRamp = switching;
 
     if (peak > meterState)
         meterState = peak;

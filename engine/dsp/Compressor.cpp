@@ -1,5 +1,7 @@
 #include "engine/dsp/Compressor.h"
 
+#include "engine/dsp/DecibelRuns.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -59,22 +61,34 @@ void Compressor::process (float* samples, int numSamples) noexcept
     float makeupAmount = 0.0f, makeupDb = 0.0f;
     bool makeupKnown = false;
 
-    for (int i = 0; i < numSamples; ++i)
+    // In chunks: the envelope, its level in dB for the whole chunk, the gain computer and its
+    // smoothing, then the gains for the whole chunk. Only the recurrences run sample by sample, and
+    // the next chunk's envelope runs beside this chunk's gain smoothing, so that neither waits for
+    // the other. The states are worked on in locals, which the compiler can keep in registers.
+    constexpr int chunk = 64;
+    float levels[2][chunk], gains[chunk];
+    float env = envelope, reduction = gainReduction;
+    auto amount = amountRamp;
+    const float envelopeAttack = detectorAttack, envelopeRelease = detectorRelease;
+    const float gainAttack = attack, gainRelease = release;
+
+    const auto follow = [&] (float x) noexcept
     {
-        const float x = samples[i];
-        const float a = amountRamp.next();
         const float magnitude = std::abs (x);
+        const float k = magnitude > env ? envelopeAttack : envelopeRelease;
+        env = magnitude + (env - magnitude) * k;
+        return env;
+    };
 
-        const float k = magnitude > envelope ? detectorAttack : detectorRelease;
-        envelope = magnitude + (envelope - magnitude) * k;
-
-        const float level = envelope > 0.0f ? std::max (-120.0f, 20.0f * std::log10 (envelope)) : -120.0f;
+    const auto smooth = [&] (float level) noexcept
+    {
+        const float a = amount.next();
         const float wanted = a > 0.0f ? computeGain (level, a) - level : 0.0f;
 
-        const float smoothing = wanted < gainReduction ? attack : release;
-        gainReduction = wanted + (gainReduction - wanted) * smoothing;
-        if (a <= 0.0f && gainReduction > -1e-4f)
-            gainReduction = 0.0f;
+        const float smoothing = wanted < reduction ? gainAttack : gainRelease;
+        reduction = wanted + (reduction - wanted) * smoothing;
+        if (a <= 0.0f && reduction > -1e-4f)
+            reduction = 0.0f;
 
         if (! makeupKnown || a != makeupAmount)
         {
@@ -83,11 +97,40 @@ void Compressor::process (float* samples, int numSamples) noexcept
             makeupKnown = true;
         }
 
-        const float gainDb = makeupDb + gainReduction;
-        samples[i] = gainDb <= -100.0f ? 0.0f : x * std::pow (10.0f, gainDb / 20.0f);
+        largestReduction = std::max (largestReduction, -reduction);
+        return makeupDb + reduction;
+    };
 
-        largestReduction = std::max (largestReduction, -gainReduction);
+    int n = std::min (chunk, numSamples);
+    for (int i = 0; i < n; ++i)
+        levels[0][i] = follow (samples[i]);
+
+    for (int start = 0, which = 0; start < numSamples; which ^= 1)
+    {
+        float* const x = samples + start;
+        const float* const next = x + n;
+        const int following = std::min (chunk, numSamples - start - n);
+        float* const level = levels[which];
+        float* const nextLevel = levels[which ^ 1];
+
+        levelsToDecibels (level, n, -120.0f);
+
+        int i = 0;
+        for (; i < following; ++i)
+        {
+            nextLevel[i] = follow (next[i]);
+            gains[i] = smooth (level[i]);
+        }
+        for (; i < n; ++i)
+            gains[i] = smooth (level[i]);
+
+        applyDecibelGains (x, gains, n);
+        start += n;
+        n = following;
     }
 
+    envelope = env;
+    gainReduction = reduction;
+    amountRamp = amount;
     gainReductionDb.store (largestReduction, std::memory_order_relaxed);
 }

@@ -1,5 +1,7 @@
 #include "engine/dsp/NoiseGate.h"
 
+#include "engine/dsp/TargetClones.h"
+
 #include <cmath>
 
 namespace
@@ -40,45 +42,56 @@ void NoiseGate::update() noexcept
     holdLength = (int) (0.012 * sampleRate);
 }
 
-void NoiseGate::process (float* samples, int numSamples) noexcept
+THARNOKE_WIDE_CLONES void NoiseGate::process (float* samples, int numSamples) noexcept
 {
     // A switched-off gate that has fully reopened costs nothing and leaves its state as it was.
     if (! enabled && gain >= 1.0f)
         return;
+
+    // The states are worked on in locals: stores to the samples could otherwise hit them, so the
+    // compiler would write them back and read them again every sample.
+    float env = envelope, g = gain;
+    bool opened = open;
+    int hold = holdCounter;
 
     for (int i = 0; i < numSamples; ++i)
     {
         const float x = samples[i];
         const float magnitude = std::abs (x);
 
-        const float envelopeCoeff = magnitude > envelope ? envelopeAttack : envelopeRelease;
-        envelope = magnitude + (envelope - magnitude) * envelopeCoeff;
+        const float envelopeCoeff = magnitude > env ? envelopeAttack : envelopeRelease;
+        env = magnitude + (env - magnitude) * envelopeCoeff;
 
-        if (open)
+        if (opened)
         {
-            if (envelope >= closeThreshold)
-                holdCounter = holdLength;
-            else if (holdCounter <= 0)
-                open = false;
+            if (env >= closeThreshold)
+                hold = holdLength;
+            else if (hold <= 0)
+                opened = false;
             else
-                --holdCounter;
+                --hold;
         }
-        else if (envelope >= openThreshold)
+        else if (env >= openThreshold)
         {
-            open = true;
-            holdCounter = holdLength;
+            opened = true;
+            hold = holdLength;
         }
 
-        const float target = (! enabled || open) ? 1.0f : 0.0f;
-        const float gainCoeff = target > gain ? gainAttack : gainRelease;
-        gain = target + (gain - target) * gainCoeff;
+        const float target = (! enabled || opened) ? 1.0f : 0.0f;
+        const float gainCoeff = target > g ? gainAttack : gainRelease;
+        g = target + (g - target) * gainCoeff;
 
         // Snap the ends of the ramp so an open gate is bit-exact and a closed one truly silent.
-        if (gain > 0.99999f)
-            gain = 1.0f;
-        else if (gain < 1.0e-6f)
-            gain = 0.0f;
+        if (g > 0.99999f)
+            g = 1.0f;
+        else if (g < 1.0e-6f)
+            g = 0.0f;
 
-        samples[i] = x * gain;
+        samples[i] = x * g;
     }
+
+    envelope = env;
+    gain = g;
+    open = opened;
+    holdCounter = hold;
 }

@@ -23,6 +23,7 @@ struct PartitionedConvolution::Segment
         , input ((size_t) (channels * partitions) * stride)
         , sum ((size_t) channels * stride)
         , output ((size_t) (channels * 2 * partitionSize))
+        , secondIsFirst ((size_t) partitions, 0)
     {
     }
 
@@ -39,9 +40,16 @@ struct PartitionedConvolution::Segment
         return output.get() + (size_t) ((channel * 2 + which) * size);
     }
 
+    /** The second channel's input spectrum in a slot: the first channel's when they are the same. */
+    const float* secondInput (int inputSlot) noexcept
+    {
+        return spectrum (input, secondIsFirst[(size_t) inputSlot] != 0 ? 0 : 1, inputSlot);
+    }
+
     void reset() noexcept
     {
         input.clear();
+        std::fill (secondIsFirst.begin(), secondIsFirst.end(), 0);
         sum.clear();
         output.clear();
         current = 0;
@@ -62,6 +70,8 @@ struct PartitionedConvolution::Segment
     AlignedFloats input;    // [channel][slot]: spectra of the last blocks
     AlignedFloats sum;      // [channel]: the running product sum of a job
     AlignedFloats output;   // [channel][2][size]: the half that plays, the half being made
+    // Per slot: the second channel's input was the first's, so its spectrum was not stored apart.
+    std::vector<unsigned char> secondIsFirst;
 
     int current = 0;
     int slot = 0;
@@ -90,6 +100,24 @@ THARNOKE_VECTOR_CLONES void multiplyAccumulate (float* __restrict sumRe, float* 
     {
         sumRe[i] += xRe[i] * hRe[i] - xIm[i] * hIm[i];
         sumIm[i] += xRe[i] * hIm[i] + xIm[i] * hRe[i];
+    }
+}
+
+/** Two channels with the same input x: sum0 += x h0 and sum1 += x h1, each as multiplyAccumulate
+    does it, reading x once. */
+THARNOKE_VECTOR_CLONES void multiplyAccumulateTwo (float* __restrict sum0Re, float* __restrict sum0Im,
+                                                   float* __restrict sum1Re, float* __restrict sum1Im,
+                                                   const float* __restrict xRe, const float* __restrict xIm,
+                                                   const float* __restrict h0Re, const float* __restrict h0Im,
+                                                   const float* __restrict h1Re, const float* __restrict h1Im,
+                                                   size_t n) noexcept
+{
+    for (size_t i = 0; i < n; ++i)
+    {
+        sum0Re[i] += xRe[i] * h0Re[i] - xIm[i] * h0Im[i];
+        sum0Im[i] += xRe[i] * h0Im[i] + xIm[i] * h0Re[i];
+        sum1Re[i] += xRe[i] * h1Re[i] - xIm[i] * h1Im[i];
+        sum1Im[i] += xRe[i] * h1Im[i] + xIm[i] * h1Re[i];
     }
 }
 
@@ -239,6 +267,7 @@ void PartitionedConvolution::reset() noexcept
         segment->numTasks = activeChannels * (segment->numPartitions + 2);
     }
     time = 0;
+    channelsDifferUntil = 0;
 }
 
 void PartitionedConvolution::splitChannels() noexcept
@@ -269,8 +298,12 @@ void PartitionedConvolution::process (float* const* channels, int numSamples) no
         float* chunk[2] = {channels[0] + done, numChannels > 1 ? channels[1] + done : nullptr};
         const auto bytes = sizeof (float) * (size_t) n;
 
-        if (activeChannels < numChannels && std::memcmp (chunk[0], chunk[1], bytes) != 0)
-            splitChannels();
+        if (numChannels > 1 && std::memcmp (chunk[0], chunk[1], bytes) != 0)
+        {
+            channelsDifferUntil = time + n;
+            if (activeChannels < numChannels)
+                splitChannels();
+        }
 
         writeInput (chunk, n);
         addOutput (chunk, phase, n);
@@ -401,20 +434,18 @@ void PartitionedConvolution::runTask (Segment& segment, int task) noexcept
         const int first = std::min (2 * n, ringSize - start);
         const auto window = [&] (int channel, int part)
         { return ring.get() + (size_t) channel * (size_t) ringSize + (part == 0 ? (size_t) start : 0); };
-        const auto sameWindow = [&]
-        {
-            return std::memcmp (window (0, 0), window (c, 0), sizeof (float) * (size_t) first) == 0 &&
-                   std::memcmp (window (0, 1), window (c, 1), sizeof (float) * (size_t) (2 * n - first)) == 0;
-        };
+        const auto sameWindow = [&] { return channelsDifferUntil <= segment.jobStart - 2 * n; };
 
         float* spectrum = segment.spectrum (segment.input, c, segment.slot);
         std::fill (segment.sumOf (c), segment.sumOf (c) + segment.stride, 0.0f);
 
-        // Both channels often carry the same signal: one transform then serves both.
-        if (c > 0 && sameWindow())
+        // Both channels often carry the same signal: one transform then serves both, and the
+        // products of the two channels read it once.
+        if (c > 0)
         {
-            std::memcpy (spectrum, segment.spectrum (segment.input, 0, segment.slot), sizeof (float) * segment.stride);
-            return;
+            segment.secondIsFirst[(size_t) segment.slot] = sameWindow() ? 1 : 0;
+            if (segment.secondIsFirst[(size_t) segment.slot] != 0)
+                return;
         }
 
         std::memcpy (scratch.get(), window (c, 0), sizeof (float) * (size_t) first);
@@ -433,10 +464,23 @@ void PartitionedConvolution::runTask (Segment& segment, int task) noexcept
         const int inputSlot = (segment.slot - p + partitions) % partitions;
 
         const size_t half = segment.half;
+        const bool bothFromFirst = activeChannels == 2 && segment.secondIsFirst[(size_t) inputSlot] != 0;
+        if (bothFromFirst && c == 1)
+            return; // done with the first channel's products
+
         float* sum = segment.sumOf (c);
-        const float* x = segment.spectrum (segment.input, c, inputSlot);
+        const float* x = c == 0 ? segment.spectrum (segment.input, 0, inputSlot) : segment.secondInput (inputSlot);
         const float* h = segment.spectrum (segment.response, responseChannel, p);
-        multiplyAccumulate (sum, sum + half, x, x + half, h, h + half, half);
+        if (bothFromFirst)
+        {
+            float* sum1 = segment.sumOf (1);
+            const float* h1 = segment.spectrum (segment.response, segment.numResponseChannels - 1, p);
+            multiplyAccumulateTwo (sum, sum + half, sum1, sum1 + half, x, x + half, h, h + half, h1, h1 + half, half);
+        }
+        else
+        {
+            multiplyAccumulate (sum, sum + half, x, x + half, h, h + half, half);
+        }
         return;
     }
 

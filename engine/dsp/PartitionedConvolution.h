@@ -74,5 +74,8 @@ private:
 
     std::vector<std::unique_ptr<Segment>> segments;
     std::int64_t time = 0; // samples taken since the last reset
+    // The time up to which the two channels' inputs last differed: the history from there on is
+    // the same on both.
+    std::int64_t channelsDifferUntil = 0;
     double stagger = 0.0;  // 0..1 of a task: shifts when this engine's tasks fall due
 };

@@ -1,6 +1,7 @@
 #include "engine/dsp/SmartExpander.h"
 #include "engine/dsp/BiquadPair.h"
 #include "engine/dsp/Decibels.h"
+#include "engine/dsp/TargetClones.h"
 
 #include <algorithm>
 #include <cassert>
@@ -42,6 +43,7 @@ void SmartExpander::prepare (double newSampleRate, int /*blockSize*/)
     assert (newSampleRate > 0.0);
     sampleRate = newSampleRate;
 
+    double longestDelayMs = 0.0;
     for (int s = 0; s < 2; ++s)
     {
         auto& side = sides[s];
@@ -49,10 +51,16 @@ void SmartExpander::prepare (double newSampleRate, int /*blockSize*/)
         side.delayLine.assign ((size_t) (8 + (int) (0.04 * sampleRate)), 0.0f);
         side.baseDelayMs = voice.baseDelayMs;
         side.driftDepthMs = voice.driftDepthMs;
+        longestDelayMs = std::max (longestDelayMs, voice.baseDelayMs + voice.driftDepthMs);
         makePeak (side.tone[0], sampleRate, voice.peakHz, voice.peakQ, voice.peakDb);
         makeHighShelf (side.tone[1], sampleRate, voice.shelfHz, voice.shelfQ, voice.shelfDb);
         makeLowPass (side.tone[2], sampleRate, voice.lowPassHz, butterworthQ);
     }
+
+    // A chunk's writes must not reach the oldest samples its reads still need (the cubic read
+    // reaches one sample further back).
+    const int unread = (int) sides[0].delayLine.size() - (int) std::ceil (longestDelayMs * 0.001 * sampleRate) - 2;
+    chunkLength = std::clamp (unread, 1, maxChunk);
 
     // Fourth-order Butterworth high-pass keeps the DI's lows out of the sides.
     makeHighPass (diHighPass[0], sampleRate, 140.0, 0.5412);
@@ -129,32 +137,23 @@ float SmartExpander::updateLoudnessRatio (float di, float mix) noexcept
     return ratio;
 }
 
-float SmartExpander::readSide (SmartExpanderSide& side, float input, double driftFollow) noexcept
+void SmartExpander::drawTargets (SmartExpanderSide& side) noexcept
 {
-    side.delayLine[(size_t) side.writeIndex] = input;
-
-    if (--side.countdown < 1)
-    {
-        const double u1 = random.nextUnit();
-        const double u2 = random.nextUnit();
-        const double u3 = random.nextUnit();
-        side.driftTarget = (2.0 * u1 - 1.0) * side.driftDepthMs;
-        side.wobbleTarget = (2.0 * u2 - 1.0) * wobbleDepth;
-        side.countdown = (int) ((u3 + 0.5) * sampleRate); // next targets in 0.5 .. 1.5 s
-    }
-
-    side.drift += (side.driftTarget - side.drift) * driftFollow;
-    side.wobble += (side.wobbleTarget - side.wobble) * driftFollow;
-
-    return side.readCubic ((side.drift + side.baseDelayMs) * sampleRate / 1000.0);
+    const double u1 = random.nextUnit();
+    const double u2 = random.nextUnit();
+    const double u3 = random.nextUnit();
+    side.driftTarget = (2.0 * u1 - 1.0) * side.driftDepthMs;
+    side.wobbleTarget = (2.0 * u2 - 1.0) * wobbleDepth;
+    side.countdown = (int) ((u3 + 0.5) * sampleRate); // next targets in 0.5 .. 1.5 s
 }
 
-float SmartExpander::finishSide (SmartExpanderSide& side, float toned) noexcept
+void SmartExpander::writeRun (SmartExpanderSide& side, const float* input, int numSamples) noexcept
 {
-    if (++side.writeIndex >= (int) side.delayLine.size())
-        side.writeIndex = 0;
-
-    return (float) ((1.0 + side.wobble) * toned);
+    // From the write index on, wrapping at the end of the line; the index itself stays.
+    const int size = (int) side.delayLine.size();
+    const int first = std::min (numSamples, size - side.writeIndex);
+    std::copy_n (input, first, side.delayLine.data() + side.writeIndex);
+    std::copy_n (input + first, numSamples - first, side.delayLine.data());
 }
 
 void SmartExpander::writeDelayLines (float input) noexcept
@@ -167,13 +166,14 @@ void SmartExpander::writeDelayLines (float input) noexcept
     }
 }
 
-void SmartExpander::process (const float* di, float* left, float* right, int numSamples) noexcept
+THARNOKE_WIDE_CLONES void SmartExpander::process (const float* di, float* left, float* right, int numSamples) noexcept
 {
     if (sides[0].delayLine.empty())
         return; // not prepared
 
     const float levelLin = decibelsToGain (levelDb);
     const double driftFollow = 1.0 - std::exp (-1.0 / (driftSeconds * sampleRate));
+    const double samplesPerMs = sampleRate / 1000.0;
 
 #if THARNOKE_BIQUAD_PAIR
     // The two takes' tone sections side by side, held in registers for the block; lane by lane the
@@ -183,35 +183,82 @@ void SmartExpander::process (const float* di, float* left, float* right, int num
                           {sides[0].tone[2], sides[1].tone[2]}};
 #endif
 
-    for (int i = 0; i < numSamples; ++i)
+    // In chunks, each run in steps with short loops: the levelled DI and the take gains, the writes
+    // into the lines, the drifting reads, then the tone and the sum. The reads lag by more than a
+    // sample and the chunk is too short for its writes to wrap round to the oldest samples the
+    // reads need, so this gives the same takes as going sample by sample.
+    float levelled[maxChunk], gains[maxChunk], reads[2][maxChunk];
+    double positions[2][maxChunk], wobbles[2][maxChunk];
+
+    for (int start = 0; start < numSamples; start += chunkLength)
     {
-        const float v = levelDi (di[i]);
-        updateLoudnessRatio (di[i] * levellerGain, 0.5f * (left[i] + right[i]));
-        takeGain = levelLin * onRamp.next() * ratio;
+        const int n = std::min (chunkLength, numSamples - start);
+        const float* const x = di + start;
+        float* const l = left + start;
+        float* const r = right + start;
 
-        // The left take draws its random targets before the right one.
-        const float readLeft = readSide (sides[0], v, driftFollow);
-        const float readRight = readSide (sides[1], v, driftFollow);
-
-#if THARNOKE_BIQUAD_PAIR
-        __m128d y = _mm_set_pd ((double) readRight, (double) readLeft);
-        for (auto& pair : tone)
-            y = pair.process (y);
-        const float tonedLeft = BiquadPair::lowLane (y);
-        const float tonedRight = BiquadPair::highLane (y);
-#else
-        float tonedLeft = readLeft, tonedRight = readRight;
-        for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < n; ++i)
         {
-            tonedLeft = sides[0].tone[k].process (tonedLeft);
-            tonedRight = sides[1].tone[k].process (tonedRight);
+            levelled[i] = levelDi (x[i]);
+            updateLoudnessRatio (x[i] * levellerGain, 0.5f * (l[i] + r[i]));
+            gains[i] = levelLin * onRamp.next() * ratio;
         }
-#endif
 
-        const float takeLeft = finishSide (sides[0], tonedLeft);
-        const float takeRight = finishSide (sides[1], tonedRight);
-        left[i] += takeLeft * takeGain;
-        right[i] += takeRight * takeGain;
+        for (auto& side : sides)
+            writeRun (side, levelled, n);
+
+        // The drift and wobble of both takes, held in locals so their recurrences stay in
+        // registers; the left take draws its random targets before the right one.
+        const int size = (int) sides[0].delayLine.size();
+        int newest = sides[0].writeIndex;
+        double drift[2] = {sides[0].drift, sides[1].drift}, wobble[2] = {sides[0].wobble, sides[1].wobble};
+        for (int i = 0; i < n; ++i)
+        {
+            for (int s = 0; s < 2; ++s)
+            {
+                auto& side = sides[s];
+                if (--side.countdown < 1)
+                    drawTargets (side);
+                drift[s] += (side.driftTarget - drift[s]) * driftFollow;
+                wobble[s] += (side.wobbleTarget - wobble[s]) * driftFollow;
+                positions[s][i] = newest - (drift[s] + side.baseDelayMs) * samplesPerMs;
+                wobbles[s][i] = 1.0 + wobble[s];
+            }
+            if (++newest >= size)
+                newest = 0;
+        }
+
+        for (int s = 0; s < 2; ++s)
+        {
+            sides[s].drift = drift[s];
+            sides[s].wobble = wobble[s];
+            for (int i = 0; i < n; ++i)
+                reads[s][i] = sides[s].readCubic (positions[s][i]);
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+#if THARNOKE_BIQUAD_PAIR
+            __m128d y = _mm_set_pd ((double) reads[1][i], (double) reads[0][i]);
+            for (auto& pair : tone)
+                y = pair.processUnrounded (y);
+            const float tonedLeft = BiquadPair::lowLane (y);
+            const float tonedRight = BiquadPair::highLane (y);
+#else
+            double wetLeft = reads[0][i], wetRight = reads[1][i];
+            for (int k = 0; k < 3; ++k)
+            {
+                wetLeft = sides[0].tone[k].processUnrounded (wetLeft);
+                wetRight = sides[1].tone[k].processUnrounded (wetRight);
+            }
+            const auto tonedLeft = (float) wetLeft, tonedRight = (float) wetRight;
+#endif
+            l[i] += (float) (wobbles[0][i] * tonedLeft) * gains[i];
+            r[i] += (float) (wobbles[1][i] * tonedRight) * gains[i];
+        }
+
+        for (auto& side : sides)
+            side.writeIndex = (side.writeIndex + n) % size;
     }
 
 #if THARNOKE_BIQUAD_PAIR

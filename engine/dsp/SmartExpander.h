@@ -39,13 +39,16 @@ public:
     bool isActive() const noexcept { return onRamp.current > 0.0f || onRamp.target > 0.0f; }
 
 private:
-    /** Writes the input, moves the drift and returns the take's delayed sample, before its tone. */
-    float readSide (SmartExpanderSide& side, float input, double driftFollow) noexcept;
-    /** Advances the line and applies the level wobble to the toned sample. */
-    float finishSide (SmartExpanderSide& side, float toned) noexcept;
+    /** New random drift and wobble targets for a take, and the time until the next ones. */
+    void drawTargets (SmartExpanderSide& side) noexcept;
+    /** Writes a run into the line from its write index on, without moving the index. */
+    static void writeRun (SmartExpanderSide& side, const float* input, int numSamples) noexcept;
     void writeDelayLines (float input) noexcept;
 
+    static constexpr int maxChunk = 64;
+
     double sampleRate = 48000.0;
+    int chunkLength = maxChunk; // process runs in chunks short enough not to overwrite what it reads
     SmartExpanderSide sides[2];
     BiquadSection diHighPass[2];
     BiquadSection mixDetectorHighPass, diDetectorHighPass;
@@ -56,7 +59,6 @@ private:
     float detectorCoefficient = 0.0f;
     float ratio = 1.0f;
     float ratioCoefficient = 0.0f;
-    float takeGain = 0.0f;
     float levelDb = -9.0f;
     LinearSmoother onRamp;
 

@@ -18,11 +18,10 @@ struct SmartExpanderSide
     int countdown = 0;                       // samples until the next random targets
     BiquadSection tone[3];                   // peak, high shelf, low-pass
 
-    /** Catmull-Rom read delaySamples behind the write index, where the newest sample sits; the line
+    /** Catmull-Rom read at a position in the line, in samples from its start (wrapping); the line
         holds at least four samples. */
-    float readCubic (double delaySamples) const noexcept
+    float readCubic (double position) const noexcept
     {
-        const double position = writeIndex - delaySamples;
         const double whole = std::floor (position);
         const double t = position - whole;
         const int k = (int) whole;

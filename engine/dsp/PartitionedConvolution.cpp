@@ -1,4 +1,5 @@
 #include "engine/dsp/PartitionedConvolution.h"
+#include "engine/dsp/TargetClones.h"
 
 #include <algorithm>
 #include <atomic>
@@ -82,13 +83,7 @@ struct PartitionedConvolution::Segment
 
 namespace
 {
-// The inner loops below are built twice on x86-64, for AVX2 and for any such processor; the
-// machine's best is picked at load time.
-#if defined(__GNUC__) && defined(__x86_64__)
-#define THARNOKE_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
-#else
-#define THARNOKE_VECTOR_CLONES
-#endif
+// The inner loops below are built for AVX2 and for any x86-64 processor (TargetClones.h).
 
 /** sum += x h over n complex bins held as split real and imaginary parts. */
 THARNOKE_VECTOR_CLONES void multiplyAccumulate (float* __restrict sumRe, float* __restrict sumIm,

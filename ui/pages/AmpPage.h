@@ -79,7 +79,6 @@ private:
     template <typename Target>
     void drawGlows (Target& target, float presenceLevel);
     void paintGlows (juce::Graphics& g, float presenceLevel);
-    void composeGlows (juce::Rectangle<int> part, float presenceLevel);
     void drawGainReduction (juce::Graphics& g, float presenceLevel);
     juce::RectangleList<int> glowArea() const;
 
@@ -88,8 +87,6 @@ private:
     juce::Image scaledGlowMask;
     juce::Image glowCoreMask;
     juce::RectangleList<int> liveArea; // what paintOverlay changes while the glows breathe
-    Theme::GlowCanvas glowCanvas;      // the background under liveArea with the glows blended in
-    juce::Image glowPicture;           // the same, opaque, as the page's buffer holds it
 
 public:
     // Animation state, eased once per tick by refresh().

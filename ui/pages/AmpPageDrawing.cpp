@@ -112,82 +112,24 @@ template <typename Target> void AmpPage::drawGlows (Target& target, float presen
 
 void AmpPage::paintGlows (juce::Graphics& g, float presenceLevel)
 {
-    const auto& background = getCachedBackground();
-    const auto area = liveArea.getBounds().getIntersection (getLocalBounds());
-    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f || background.getBounds() != getLocalBounds() ||
-        area.isEmpty())
+    // The glows breathe on every tick while audio plays. Drawn into the page's buffer, over a background that is
+    // already there, they are blended straight into it over only the parts of the live area being drawn anew
+    // (blending is not idempotent); anywhere else they are drawn through the Graphics.
+    const auto target = PageBuffer::targetOf (*this);
+    if (target.image == nullptr)
     {
         drawGlows (g, presenceLevel);
         return;
     }
 
-    // Drawn into the page's buffer: the background is already there, so the glows are blended straight into it,
-    // over only the parts of the live area being drawn anew (blending is not idempotent).
-    if (auto* buffer = dynamic_cast<PageBuffer*> (getCachedComponentImage()))
-        if (auto* content = buffer->contentBeingDrawn())
-        {
-            juce::RectangleList<int> parts (liveArea);
-            parts.clipTo (buffer->areaBeingDrawn());
-            parts.clipTo (area);
-            Theme::GlowCanvas canvas { *content, {}, {} };
-            for (const auto& part : parts)
-            {
-                canvas.area = part;
-                drawGlows (canvas, presenceLevel);
-            }
-            return;
-        }
-
-    // Elsewhere the glows are blended over the background in a picture of their own, which is then drawn as a
-    // plain copy, rather than laid one by one over the target.
-    const auto dirty = g.getClipBounds().getIntersection (area);
-    if (dirty.isEmpty())
-        return;
-    if (glowCanvas.image.getBounds() != area.withZeroOrigin() || glowCanvas.origin != area.getPosition())
-    {
-        glowCanvas.image = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), false);
-        glowPicture = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
-        glowCanvas.origin = area.getPosition();
-    }
-    // Only the parts of the live area being painted (its rectangles do not overlap, so none is blended twice).
     juce::RectangleList<int> parts (liveArea);
-    parts.clipTo (dirty);
+    parts.clipTo (target.area);
+    parts.clipTo (getLocalBounds());
+    Theme::GlowCanvas canvas { *target.image, {}, {} };
     for (const auto& part : parts)
-        composeGlows (part, presenceLevel);
-
-    juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (parts);
-    g.drawImageAt (glowPicture, area.getX(), area.getY());
-}
-
-void AmpPage::composeGlows (juce::Rectangle<int> part, float presenceLevel)
-{
-    const auto& background = getCachedBackground();
-    glowCanvas.area = part;
-    const auto local = part - glowCanvas.origin;
     {
-        const juce::Image::BitmapData source (background, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData canvas (glowCanvas.image, juce::Image::BitmapData::writeOnly);
-        for (int y = 0; y < part.getHeight(); ++y)
-        {
-            const auto* in = source.getPixelPointer (part.getX(), part.getY() + y);
-            auto* out = reinterpret_cast<juce::uint32*> (canvas.getPixelPointer (local.getX(), local.getY() + y));
-            for (int x = 0; x < part.getWidth(); ++x, in += source.pixelStride)
-                out[x] = reinterpret_cast<const juce::PixelRGB*> (in)->getNativeARGB() | 0xff000000u;
-        }
-    }
-
-    drawGlows (glowCanvas, presenceLevel);
-
-    const juce::Image::BitmapData canvas (glowCanvas.image, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData picture (glowPicture, juce::Image::BitmapData::writeOnly);
-    for (int y = 0; y < local.getHeight(); ++y)
-    {
-        const auto* in =
-            reinterpret_cast<const juce::PixelARGB*> (canvas.getPixelPointer (local.getX(), local.getY() + y));
-        auto* out = picture.getPixelPointer (local.getX(), local.getY() + y);
-        for (int x = 0; x < local.getWidth(); ++x, out += picture.pixelStride)
-            reinterpret_cast<juce::PixelRGB*> (out)->set (in[x]);
+        canvas.area = part;
+        drawGlows (canvas, presenceLevel);
     }
 }
 

@@ -24,13 +24,8 @@ public:
     bool invalidate (const juce::Rectangle<int>& area) override;
     void releaseResources() override;
 
-    /** While the page draws itself into this buffer at one pixel per unit: its picture (opaque ARGB, page
-        coordinates), which the page may also write directly inside areaBeingDrawn(); null otherwise. */
-    juce::Image* contentBeingDrawn() noexcept { return drawing ? &content : nullptr; }
-    const juce::RectangleList<int>& areaBeingDrawn() const noexcept { return drawingArea; }
-
-    /** A page's buffer picture while the page draws itself into it at one pixel per unit, with the area being
-        drawn; a null image otherwise. */
+    /** A page's buffer picture (opaque ARGB, page coordinates) while the page draws itself into it at one pixel
+        per unit, with the area being drawn, which the page may also write directly; a null image otherwise. */
     struct Target
     {
         juce::Image* image = nullptr;

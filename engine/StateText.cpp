@@ -2,10 +2,14 @@
 
 #include "engine/XmlScanner.h"
 
+#include <algorithm>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <set>
+#include <string>
 
 namespace
 {
@@ -58,10 +62,92 @@ juce::ValueTree StateText::fromText (const juce::String& text)
 
 std::optional<double> StateText::storedNumber (const juce::var& value)
 {
-    const auto number = (double) value;
+    const auto number = value.isString() ? readNumber (value.toString()) : (double) value;
     if (! std::isfinite (number) || std::abs (number) > (double) std::numeric_limits<float>::max())
         return {};
     return number;
+}
+
+double StateText::readNumber (const juce::String& text)
+{
+    constexpr int maximumSignificantDigits = 18;
+    constexpr juce::int64 exponentLimit = 1000000; // far beyond any double, far below overflow
+    constexpr auto infinity = std::numeric_limits<double>::infinity();
+
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    const bool negative = *p == '-';
+    if (negative || *p == '+')
+        ++p;
+
+    // An ASCII letter in either case, as JUCE compares them.
+    const auto is = [&p] (int i, char lower) {
+        return p[i] == (juce::juce_wchar) lower || p[i] == (juce::juce_wchar) (lower - 32);
+    };
+    if (is (0, 'n'))
+        return is (1, 'a') && is (2, 'n') ? std::numeric_limits<double>::quiet_NaN() : 0.0;
+    if (is (0, 'i'))
+        return is (1, 'n') && is (2, 'f') ? (negative ? -infinity : infinity) : 0.0;
+
+    // The digits JUCE keeps: leading zeros of the integer part are skipped, further integer digits beyond the
+    // significant ones only scale the number, further fractional digits are dropped.
+    std::string digits (negative ? "-" : "");
+    int significant = 0;
+    juce::int64 exponent = 0;
+    bool point = false, zeros = false;
+
+    for (;; ++p)
+    {
+        const auto c = *p;
+        if (c == '.' && ! point)
+        {
+            point = true;
+            digits += '.';
+        }
+        else if (c < '0' || c > '9')
+        {
+            break;
+        }
+        else if (significant >= maximumSignificantDigits)
+        {
+            exponent += point ? 0 : 1;
+        }
+        else if (! point && significant == 0 && c == '0')
+        {
+            zeros = true;
+        }
+        else
+        {
+            digits += (char) c;
+            ++significant;
+        }
+    }
+
+    if (significant == 0 && ! zeros)
+        return 0.0;
+
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+        const bool negativeExponent = *p == '-';
+        if (negativeExponent || *p == '+')
+            ++p;
+
+        juce::int64 stated = 0;
+        for (; *p >= '0' && *p <= '9'; ++p)
+            stated = std::min (stated * 10 + (*p - '0'), exponentLimit);
+
+        exponent += negativeExponent ? -stated : stated;
+    }
+
+    if (exponent < std::numeric_limits<double>::min_exponent10 - 1)
+        return negative ? -0.0 : 0.0;
+    if (exponent > std::numeric_limits<double>::max_exponent10 + 1)
+        return negative ? -infinity : infinity;
+
+    // Converted in the C locale, whatever locale the program runs in.
+    static const auto cLocale = ::newlocale (LC_ALL_MASK, "C", nullptr);
+    digits += "e" + std::to_string (exponent);
+    return ::strtod_l (digits.c_str(), nullptr, cLocale);
 }
 
 int StateText::storedInteger (const juce::var& value)
@@ -146,8 +232,14 @@ juce::ValueTree StateText::normalised (const juce::ValueTree& tree, bool isRoot)
             if (copy.hasProperty (idProperty) && ! ids.insert (copy[idProperty].toString()).second)
                 continue;
 
-            if (copy.hasProperty (valueProperty) && ! storedNumber (copy[valueProperty]).has_value())
-                copy.removeProperty (valueProperty, nullptr);
+            // The number goes on as a number: JUCE's own reading of the text would be taken otherwise.
+            if (copy.hasProperty (valueProperty))
+            {
+                if (const auto number = storedNumber (copy[valueProperty]))
+                    copy.setProperty (valueProperty, *number, nullptr);
+                else
+                    copy.removeProperty (valueProperty, nullptr);
+            }
         }
 
         result.appendChild (copy, nullptr);

@@ -25,8 +25,13 @@ public:
     static juce::ValueTree fromText (const juce::String& text);
 
     /** The number a stored "value" holds, or nothing when it is not a finite number within the range of float
-        (such a value counts as missing). Text that is not a number reads as 0. */
+        (such a value counts as missing). Text is read by readNumber; text that is not a number reads as 0. */
     static std::optional<double> storedNumber (const juce::var& value);
+
+    /** Text read as JUCE's String::getDoubleValue reads it (leading blanks, a sign, "nan" or "inf", or digits with
+        at most one point and an exponent, up to the first other character; no digits read as 0), to the same
+        double, except that a huge exponent reads as infinite or zero where JUCE's reading overflows and wraps. */
+    static double readNumber (const juce::String& text);
 
     /** The integer a stored property holds, read as JUCE reads one (leading blanks, a sign, the digits up to the
         first other character), but held within the range of int where JUCE's reading would overflow. */
@@ -36,6 +41,7 @@ private:
     static bool isValidUtf8 (const char* text, size_t numBytes) noexcept;
 
     /** A copy of the tree in which each node keeps only the first of any repeated property name, the root keeps
-        only the first child with a given "id", and a child's "value" that storedNumber rejects is dropped. */
+        only the first child with a given "id", and a child's "value" is replaced by the number storedNumber reads,
+        or dropped when it reads none. */
     static juce::ValueTree normalised (const juce::ValueTree& tree, bool isRoot);
 };

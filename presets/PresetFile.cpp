@@ -1,18 +1,7 @@
 #include "presets/PresetFile.h"
 
+#include "engine/RegularFile.h"
 #include "engine/StateText.h"
-
-#include <sys/stat.h>
-
-namespace
-{
-/** Only plain files are read: a FIFO or a device named like a preset would block or never end. */
-bool isRegularFile (const juce::File& file)
-{
-    struct stat info;
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-}
-} // namespace
 
 juce::File PresetFile::locate (const juce::File& folder, const juce::String& cleanedName)
 {
@@ -46,15 +35,8 @@ juce::String PresetFile::listedName (const juce::File& file)
 
 juce::ValueTree PresetFile::read (const juce::File& file)
 {
-    if (! isRegularFile (file))
-        return {};
-
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return {};
-
     juce::MemoryBlock data;
-    if (in.readIntoMemoryBlock (data, maxFileBytes + 1) > (size_t) maxFileBytes)
+    if (! RegularFile::read (file, data, (size_t) maxFileBytes))
         return {};
 
     // Decoded with a checked conversion (a byte-order mark, or else UTF-8, or else Windows-1252), then parsed from

@@ -11,9 +11,14 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <mutex>
+#include <optional>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -52,6 +57,39 @@ public:
 
 private:
     std::string name;
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread thread;
+};
+
+/** Opens the writing end of a FIFO, again and again, once a reader has had longer than the time limit to get past
+    opening it: a reader that blocks there is let go, so it fails on time instead of hanging the run. */
+class FifoGuard
+{
+public:
+    explicit FifoGuard (const juce::File& fifo)
+        : path (fifo.getFullPathName().toStdString()), thread ([this] {
+              std::unique_lock<std::mutex> lock (mutex);
+              while (! finished.wait_for (lock, 2 * timeLimit, [this] { return done; }))
+                  if (const auto fd = ::open (path.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                      ::close (fd);
+          })
+    {
+    }
+
+    ~FifoGuard()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            done = true;
+        }
+        finished.notify_one();
+        thread.join();
+    }
+
+private:
+    std::string path;
     std::mutex mutex;
     std::condition_variable finished;
     bool done = false;
@@ -270,4 +308,95 @@ TEST_F (HostileInput, TextThatIsOursIsReadWhole)
     EXPECT_FALSE (StateText::fromText ("<a>" + nested + "</a>").isValid());
     EXPECT_TRUE (StateText::fromText (manyAttributes (XmlScanner::maximumAttributes)).isValid());
     EXPECT_FALSE (StateText::fromText (manyAttributes (XmlScanner::maximumAttributes + 1)).isValid());
+}
+
+TEST_F (HostileInput, PathsThatAreNotRegularFilesAreRefusedWithoutWaiting)
+{
+    // A FIFO blocks whoever opens it until a writer comes; a character device reads for ever.
+    const auto fifo = home.getFolder().getChildFile ("Cab Pipe.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const juce::File device ("/dev/zero");
+    ASSERT_TRUE (device.existsAsFile()); // what the slot's own check takes for a file
+    const FifoGuard guard (fifo);
+
+    const auto paths = "<THARNOKESTATE irPath=\"" + fifo.getFullPathName().toStdString() + "\" irPathB=\"/dev/zero\"/>";
+    const auto expectNotFound = [this] (const char* name) {
+        EXPECT_EQ (processor->getImpulseResponseLabel (0), "NOT FOUND: Cab Pipe") << name;
+        EXPECT_EQ (processor->getImpulseResponseLabel (1), "NOT FOUND: zero") << name;
+    };
+
+    withinTimeLimit ("state naming a FIFO and a device", [&] { restore (blobOf (paths)); });
+    expectNotFound ("state");
+
+    writeFile (presetFolder().getChildFile ("Pipes.tnpreset"), (juce::String) paths);
+    manager().rescan();
+    processor->clearImpulseResponse (0);
+    processor->clearImpulseResponse (1);
+    withinTimeLimit ("preset naming a FIFO and a device", [&] { manager().loadPreset (indexOf ("Pipes")); });
+    expectNotFound ("preset");
+
+    // LOAD IR refuses them as the engine refuses any unusable file: nothing changes.
+    for (const auto& file : { fifo, device })
+    {
+        withinTimeLimit (file.getFullPathName().toStdString(),
+                         [&] { EXPECT_FALSE (processor->loadImpulseResponse (0, file)); });
+        EXPECT_EQ (processor->getImpulseResponseLabel (0), "NOT FOUND: Cab Pipe");
+    }
+
+    // A processor starting with such a state, as the app does at start-up.
+    processor = std::make_unique<TharnokeProcessor>();
+    withinTimeLimit ("start-up with a state naming a FIFO", [&] { restore (blobOf (paths)); });
+    expectNotFound ("start-up");
+}
+
+TEST_F (HostileInput, NumbersWithExponentsBeyondAnyFloatCountAsMissing)
+{
+    auto* drive = processor->parameters.getParameter ("drive");
+    const auto fallback = drive->convertFrom0to1 (drive->getDefaultValue());
+
+    // JUCE's reading of the first three let the exponent wrap around, to 10, 1 and 0.
+    const std::vector<std::pair<const char*, std::optional<float>>> cases {
+        { "1e4294967297", {} },
+        { "1e4294967296", {} },
+        { "-1e4294967297", {} },
+        { "1e99999999999999999999999999999", {} },
+        { "1e-4294967297", 0.0f }, // a tiny number, which JUCE read as 0.1
+        { "2.5e+000000000000000000000000000000", 2.5f },
+    };
+
+    for (const auto& [text, expected] : cases)
+    {
+        const auto name = std::string (text);
+        const auto tree = state ("<PARAM id=\"drive\" value=\"" + name + "\"/>");
+
+        set ("drive", 9.0f);
+        withinTimeLimit (name, [&] { restore (blobOf (tree)); });
+        EXPECT_EQ (get ("drive"), expected.value_or (fallback)) << "state " << name;
+
+        writeFile (presetFolder().getChildFile ("Exponent.tnpreset"), (juce::String) tree);
+        manager().rescan();
+        set ("drive", 9.0f);
+        manager().loadPreset (indexOf ("Exponent"));
+        EXPECT_EQ (get ("drive"), expected.value_or (fallback)) << "preset " << name;
+        EXPECT_FALSE (manager().isModified()) << name;
+    }
+}
+
+TEST (StateNumbers, OrdinaryTextReadsAsJuceReadsIt)
+{
+    // Forms stored files hold or hand edits produce, read to the same double as JUCE's own reading, bit for bit.
+    for (const char* text : { "7.5", "-0.25", "+3", "  \t\n42", "1e3", "1.5E-2", "7.5dB", ".5", "5.", "5e", "5e+x",
+                              "-0", "00012.50", "0.00005000000000000000", "0.1000000014901161",
+                              "123456789012345678901234", "0.1234567890123456789012", "12345678901234567890e-5",
+                              "1.7976931348623157e308", "1e308", "-1e-310", "1e-400", "1e39", "x", "", "-", ".", "e5",
+                              "n", "i", "1.2.3", "1e+-5" })
+    {
+        const auto ours = StateText::readNumber (text);
+        const auto juces = juce::String (text).getDoubleValue();
+        EXPECT_EQ (std::memcmp (&ours, &juces, sizeof (double)), 0) << text << ": " << ours << " against " << juces;
+    }
+
+    for (const char* text : { "nan", "-NaN", "nan-66.0" })
+        EXPECT_TRUE (std::isnan (StateText::readNumber (text))) << text;
+    EXPECT_EQ (StateText::readNumber ("-Infinity"), -std::numeric_limits<double>::infinity());
 }

@@ -1,6 +1,7 @@
 // Runs an audio file through the processor in host-sized blocks and writes the result.
 // usage: tharnoke_render IN OUT.wav [--block N] [--state FILE] [--set id=value ...] [--seconds-timing]
 
+#include "engine/RegularFile.h"
 #include "engine/TharnokeProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -8,6 +9,7 @@
 
 #include <chrono>
 #include <iostream>
+#include <limits>
 
 namespace
 {
@@ -41,7 +43,7 @@ int main (int argc, char** argv)
         else if (args[i] == "--state" && i + 1 < args.size())
         {
             juce::MemoryBlock data;
-            if (! cwd.getChildFile (args[++i]).loadFileAsData (data))
+            if (! RegularFile::read (cwd.getChildFile (args[++i]), data, (size_t) std::numeric_limits<int>::max()))
                 return fail ("cannot read the state file");
             processor.setStateInformation (data.getData(), (int) data.getSize());
         }
@@ -59,7 +61,9 @@ int main (int argc, char** argv)
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (inFile));
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    if (RegularFile::isRegular (inFile))
+        reader.reset (formats.createReaderFor (inFile));
     if (reader == nullptr)
         return fail ("cannot read " + inFile.getFullPathName());
 

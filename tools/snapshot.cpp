@@ -4,12 +4,14 @@
 //        tharnoke_snapshot [--width W] [--preset NAME | --state FILE] [--set id=value ...] --all DIR
 //        (--all writes amp.png, studio.png, cab.png and eq.png)
 
+#include "engine/RegularFile.h"
 #include "presets/PresetManager.h"
 #include "tools/EditorDriver.h"
 
 #include <juce_events/juce_events.h>
 
 #include <iostream>
+#include <limits>
 
 namespace
 {
@@ -90,7 +92,7 @@ int main (int argc, char** argv)
     if (stateFile != juce::File())
     {
         juce::MemoryBlock data;
-        if (! stateFile.loadFileAsData (data))
+        if (! RegularFile::read (stateFile, data, (size_t) std::numeric_limits<int>::max()))
             return fail ("cannot read the state file " + stateFile.getFullPathName());
         processor.setStateInformation (data.getData(), (int) data.getSize());
     }

@@ -1,5 +1,7 @@
 #include "engine/dsp/ImpulseResponseReader.h"
 
+#include "engine/RegularFile.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -7,7 +9,7 @@
 
 bool ImpulseResponseReader::read (const juce::File& file, juce::AudioBuffer<float>& destination, double& sampleRate)
 {
-    if (! hasPlausibleChunks (file))
+    if (! RegularFile::isRegular (file) || ! hasPlausibleChunks (file))
         return false;
 
     juce::AudioFormatManager formats;

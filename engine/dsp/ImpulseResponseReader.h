@@ -4,9 +4,10 @@
 
 /** Reads an impulse-response file chosen by the user: at most its first two channels and its
     first two seconds. The file comes from outside, so it is checked before anything is allocated
-    for it: a sample rate outside 8 kHz .. 768 kHz, fewer than 16 samples, a frame layout no real
-    recording has, a metadata chunk that claims more bytes than the file holds, or samples that are
-    not finite make the file unusable. */
+    for it: a path that is not a regular file (a FIFO or a device), a sample rate outside
+    8 kHz .. 768 kHz, fewer than 16 samples, a frame layout no real recording has, a metadata chunk
+    that claims more bytes than the file holds, or samples that are not finite make the file
+    unusable. */
 class ImpulseResponseReader
 {
 public:

@@ -20,11 +20,16 @@ RealFft::RealFft (int newSize)
     if (size < 2 || (size & (size - 1)) != 0)
         throw std::invalid_argument ("RealFft: size must be a power of two");
 
-    // FFTW's planner is not thread-safe: every plan is made under this lock and kept for the run.
-    static std::mutex plannerLock;
-    static std::map<int, Plans> cache;
-    const std::lock_guard<std::mutex> lock (plannerLock);
-    auto& entry = cache[size];
+    // FFTW's planner is not thread-safe: every plan is made under this lock and kept for the run. The cache is
+    // never destroyed, so a loader thread still working as the program exits finds it intact.
+    struct Planner
+    {
+        std::mutex lock;
+        std::map<int, Plans> cache;
+    };
+    static auto& planner = *new Planner();
+    const std::lock_guard<std::mutex> lock (planner.lock);
+    auto& entry = planner.cache[size];
 
     if (entry.forward == nullptr)
     {

@@ -1,12 +1,14 @@
 #include "tools/live/LiveSound.h"
 
 #include "engine/ParameterLayout.h"
+#include "engine/RegularFile.h"
 #include "engine/TharnokeProcessor.h"
 #include "presets/PresetManager.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -46,7 +48,7 @@ namespace LiveSound
 juce::String applyStateFile (TharnokeProcessor& processor, const juce::File& file)
 {
     juce::MemoryBlock data;
-    if (! file.loadFileAsData (data) || data.isEmpty())
+    if (! RegularFile::read (file, data, (size_t) std::numeric_limits<int>::max()) || data.isEmpty())
         return "cannot read the state file " + file.getFullPathName();
     processor.setStateInformation (data.getData(), (int) data.getSize());
     return {};

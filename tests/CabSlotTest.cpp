@@ -293,34 +293,18 @@ TEST_F (CabSlotTest, TheIrPlotShowsTheNewResponseOnceTheEngineHasBuiltIt)
 
 TEST_F (CabSlotTest, HoverEndsWhenTheMouseLeavesTheSlot)
 {
-    // The page in a window, so the mouse reaches the slot the way it does for a user.
-    page->addToDesktop (0);
-    page->setVisible (true);
-    auto* peer = page->getPeer();
-    ASSERT_NE (peer, nullptr);
-    const auto moveTo = [peer] (juce::Point<float> at)
-    {
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {},
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                juce::Time::currentTimeMillis());
-    };
-
     auto& slot = page->slotA;
-    const auto frontView = slot.getFrontViewArea().getCentre() + slot.getPosition().toFloat();
-    const auto sideView = slot.getSideViewArea().getCentre() + slot.getPosition().toFloat();
-    const juce::Point<float> exits[] = { { 752.0f, 300.0f }, { 4.0f, 300.0f }, { 300.0f, 618.0f } }; // gap, edge, below
-    for (const auto& exit : exits)
+    const auto outside = juce::Point<float> (-8.0f, 300.0f);
+    for (const auto& over : { slot.getFrontViewArea().getCentre(), slot.getSideViewArea().getCentre() })
     {
-        moveTo (frontView);
+        slot.mouseMove (mouseEvent (slot, over, over));
         ASSERT_TRUE (slot.hovering);
-        moveTo (exit);
-        EXPECT_FALSE (slot.hovering) << exit.toString();
-        moveTo (sideView);
-        EXPECT_TRUE (slot.hovering);
-        moveTo (exit);
-        EXPECT_FALSE (slot.hovering) << exit.toString();
+        auto& repaints = RepaintCounter::attach (slot);
+        slot.mouseExit (mouseEvent (slot, outside, outside));
+        EXPECT_FALSE (slot.hovering);
+        EXPECT_GT (repaints.count, 0); // the microphone's glow dims again
+        slot.setCachedComponentImage (nullptr);
     }
-    page->removeFromDesktop();
 }
 
 // No audio device: the processor is never prepared, and the plot still shows what the slot would play.

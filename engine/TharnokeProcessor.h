@@ -266,6 +266,8 @@ private:
     void processGate (int numSamples) noexcept;
     void feedTuner (const float* samples, int numSamples) noexcept;
 
+    void mixInputToMono (const juce::AudioBuffer<float>& buffer, int offset, int numSamples, int numIn) noexcept;
+    void meterBypassedBlock (const juce::AudioBuffer<float>& buffer, int numSamples, int numIn) noexcept;
     void measureAutoGain (int numSamples) noexcept;
     void applyInputGain (int numSamples) noexcept;
     void detectOnsets (int numSamples) noexcept;

@@ -109,6 +109,7 @@ void TharnokeProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     {
         // The tuner sees the switch on every block, so a switch-on here also drops what it queued before.
         feedTuner (numIn >= 1 ? buffer.getReadPointer (0) : nullptr, n);
+        meterBypassedBlock (buffer, n, numIn);
 
         if (numIn == 0)
             buffer.clear();
@@ -146,18 +147,7 @@ void TharnokeProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int o
                                          bool bypassOn) noexcept
 {
     checkVoicing();
-
-    // Mono sum; a non-finite input sample becomes silence for that sample only.
-    {
-        const float* in0 = buffer.getReadPointer (0, offset);
-        const float* in1 = numIn >= 2 ? buffer.getReadPointer (1, offset) : nullptr;
-        for (int i = 0; i < m; ++i)
-        {
-            const float x = in1 != nullptr ? 0.5f * (in0[i] + in1[i]) : in0[i];
-            monoBuffer[(size_t) i] = finiteOrZero (x);
-        }
-    }
-
+    mixInputToMono (buffer, offset, m, numIn);
     measureAutoGain (m);
     applyInputGain (m);
     feedTuner (monoBuffer.data(), m);
@@ -221,6 +211,51 @@ void TharnokeProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int o
         for (int c = 0; c < numOut; ++c)
             buffer.clear (c, offset, m);
     }
+}
+
+void TharnokeProcessor::mixInputToMono (const juce::AudioBuffer<float>& buffer, int offset, int m, int numIn) noexcept
+{
+    if (numIn < 1)
+    {
+        std::fill_n (monoBuffer.data(), m, 0.0f);
+        return;
+    }
+
+    // A non-finite input sample becomes silence for that sample only.
+    const float* in0 = buffer.getReadPointer (0, offset);
+    const float* in1 = numIn >= 2 ? buffer.getReadPointer (1, offset) : nullptr;
+    for (int i = 0; i < m; ++i)
+    {
+        const float x = in1 != nullptr ? 0.5f * (in0[i] + in1[i]) : in0[i];
+        monoBuffer[(size_t) i] = finiteOrZero (x);
+    }
+}
+
+void TharnokeProcessor::meterBypassedBlock (const juce::AudioBuffer<float>& buffer, int n, int numIn) noexcept
+{
+    // The input meter and its clip flag go on measuring what comes in, after the input gain as while playing
+    // (before the first prepare there are no work buffers to do it with).
+    if (monoBuffer.size() >= (size_t) subBlockSize)
+    {
+        for (int offset = 0; offset < n; offset += subBlockSize)
+        {
+            const int m = juce::jmin (n - offset, subBlockSize);
+            mixInputToMono (buffer, offset, m, numIn);
+            applyInputGain (m);
+
+            // The analyser gets silence, so its spectrum falls as the output meter does.
+            cabBufferA.clear (0, 0, m);
+            feedAnalyser (m);
+        }
+    }
+
+    // Nothing processed is heard: the output side shows nothing until bypass ends, and then starts from rest.
+    outputMeter = ampMeter = lowBandMeter = 0.0f;
+    lowBandFilter[0] = lowBandFilter[1] = 0.0f;
+    for (auto* peak : { &outputPeak, &ampPeak, &lowBandPeak, &limiterGainReductionDb })
+        peak->store (0.0f, std::memory_order_relaxed);
+    outputClip.store (false, std::memory_order_relaxed);
+    gateOpen.store (false, std::memory_order_relaxed);
 }
 
 void TharnokeProcessor::measureAutoGain (int m) noexcept

@@ -1,6 +1,8 @@
 #include "AmpStudioTestSupport.h"
 #include "ProcessorFixture.h"
 #include "TemporaryHome.h"
+#include "engine/dsp/CabinetSimulation.h"
+#include "tests/SameSamples.h"
 #include "ui/pages/CabPage.h"
 
 #include <cmath>
@@ -36,6 +38,65 @@ protected:
 
     std::unique_ptr<tn::ui::CabPage> page;
 };
+
+/** The slot as a window shows it: painted whole once, then only where it asked to be repainted. */
+class SlotScreen
+{
+public:
+    explicit SlotScreen (tn::ui::CabSlot& s) : slot (s), recorder (new RepaintRecorder (s)), surface (paintWhole (s))
+    {
+        slot.setCachedComponentImage (recorder); // owned by the slot
+    }
+
+    ~SlotScreen() { slot.setCachedComponentImage (nullptr); }
+
+    void paintPending()
+    {
+        auto regions = recorder->regions;
+        recorder->regions.clear();
+        regions.clipTo (slot.getLocalBounds());
+        if (regions.isEmpty())
+            return;
+        for (const auto& r : regions)
+            surface.clear (r);
+        juce::Graphics g (surface);
+        g.reduceClipRegion (regions);
+        slot.paintEntireComponent (g, false);
+    }
+
+    static juce::Image paintWhole (tn::ui::CabSlot& slot)
+    {
+        juce::Image image (juce::Image::ARGB, slot.getWidth(), slot.getHeight(), true);
+        juce::Graphics g (image);
+        slot.paintEntireComponent (g, false);
+        return image;
+    }
+
+    tn::ui::CabSlot& slot;
+    RepaintRecorder* recorder;
+    juce::Image surface;
+};
+
+/** The union of the two view areas, where the plot is drawn in IR mode (the slot is 720 wide). */
+juce::Image plotArea (const juce::Image& slotImage)
+{
+    return slotImage.getClippedImage ({ 20, 64, 680, 316 }).createCopy();
+}
+
+/** The response's line runs across the plot: nearly every pixel column of the plot has a bright point. */
+bool plotShowsAResponse (tn::ui::CabSlot& slot)
+{
+    const auto image = paintOnBlack (slot);
+    int litColumns = 0;
+    for (int x = 40; x < 680; ++x)
+    {
+        bool lit = false;
+        for (int y = 104; y <= 340 && ! lit; ++y)
+            lit = brightnessAt (image, { (float) x, (float) y }) > 0.4f;
+        litColumns += lit ? 1 : 0;
+    }
+    return litColumns > 600;
+}
 
 juce::File writeResponse (const juce::File& folder, int samples)
 {
@@ -195,4 +256,88 @@ TEST_F (CabSlotTest, AMissingFileRestoredFromAStateReadsNotFound)
     processor->restoreImpulseResponses (tree);
     page->slotA.refresh();
     EXPECT_TRUE (page->slotA.lastLabel.startsWith ("NOT FOUND: Missing Cab")) << page->slotA.lastLabel;
+}
+
+TEST_F (CabSlotTest, TheIrPlotShowsTheNewResponseOnceTheEngineHasBuiltIt)
+{
+    auto& slot = page->slotA;
+    set ("cabMode", 1.0f);
+    processor->timerCallback();
+    SlotScreen screen (slot);
+    slot.refresh();
+    screen.paintPending();
+
+    const std::pair<const char*, float> changes[] = { { "speaker", 3.0f }, { "cabinet", 4.0f }, { "mic", 5.0f },
+                                                      { "micPos", 90.0f }, { "micDist", 80.0f } };
+    for (const auto& [id, value] : changes)
+    {
+        SCOPED_TRACE (id);
+        const auto before = plotArea (screen.surface);
+
+        // The editor's tick sees the parameter before the processor's timer hands it to the engine.
+        set (id, value);
+        slot.refresh();
+        screen.paintPending();
+        processor->timerCallback();
+        for (int tick = 0; tick < 3; ++tick)
+        {
+            slot.refresh();
+            screen.paintPending();
+        }
+
+        const auto current = plotArea (SlotScreen::paintWhole (slot));
+        EXPECT_FALSE (ui_test::sameImages (current, before)); // the change shows at all
+        EXPECT_TRUE (ui_test::sameImages (plotArea (screen.surface), current));
+    }
+}
+
+TEST_F (CabSlotTest, HoverEndsWhenTheMouseLeavesTheSlot)
+{
+    auto& slot = page->slotA;
+    const auto outside = juce::Point<float> (-8.0f, 300.0f);
+    for (const auto& over : { slot.getFrontViewArea().getCentre(), slot.getSideViewArea().getCentre() })
+    {
+        slot.mouseMove (mouseEvent (slot, over, over));
+        ASSERT_TRUE (slot.hovering);
+        auto& repaints = RepaintCounter::attach (slot);
+        slot.mouseExit (mouseEvent (slot, outside, outside));
+        EXPECT_FALSE (slot.hovering);
+        EXPECT_GT (repaints.count, 0); // the microphone's glow dims again
+        slot.setCachedComponentImage (nullptr);
+    }
+}
+
+// No audio device: the processor is never prepared, and the plot still shows what the slot would play.
+TEST (CabSlotWithoutDevice, ThePlotShowsTheResponseTheSlotWouldPlay)
+{
+    TemporaryHome home;
+    TharnokeProcessor processor;
+    tn::ui::CabPage page (processor);
+    page.setBounds (0, 0, 1504, 624);
+    auto& slot = page.slotA;
+    const auto& engine = processor.cabinets[0];
+    const auto set = [&processor] (const char* id, float value)
+    {
+        auto* p = processor.parameters.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    };
+
+    // IR mode without a file: the models' response, at the default rate, following a model change.
+    set ("cabMode", 1.0f);
+    set ("speaker", 2.0f);
+    processor.timerCallback();
+    slot.refresh();
+    EXPECT_TRUE (plotShowsAResponse (slot));
+    EXPECT_TRUE (sameSamples (engine.copyImpulseResponse(),
+                              CabinetSimulation::synthesiseImpulseResponse (processor.getCabinetSettings (0), 48000.0)));
+
+    // A loaded file.
+    ASSERT_TRUE (processor.loadImpulseResponse (0, writeResponse (home.getFolder(), 4800)));
+    slot.refresh();
+    EXPECT_TRUE (plotShowsAResponse (slot));
+    EXPECT_TRUE (sameSamples (engine.copyImpulseResponse(), engine.getLoadedImpulseResponse()));
+
+    // Only drawn: nothing was prepared or handed to an audio thread.
+    EXPECT_FALSE (engine.isPrepared());
+    EXPECT_FALSE (engine.isResponsePending());
 }

@@ -1,6 +1,7 @@
 #include "engine/dsp/CabinetEngine.h"
 #include "engine/dsp/CabinetSimulation.h"
 #include "tests/AllocationCounter.h"
+#include "tests/SameSamples.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -159,16 +160,6 @@ bool becomesPlaying (CabinetEngine& engine, const juce::AudioBuffer<float>& resp
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
     return false;
-}
-
-bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-    return true;
 }
 
 class CabinetEngineFiles : public ::testing::Test
@@ -383,47 +374,57 @@ TEST_F (CabinetEngineFiles, StereoFilesPlayPerChannelOrAveragedOnAMonoEngine)
 TEST_F (CabinetEngineFiles, WhatPlaysFollowsModeFileAndSettings)
 {
     const auto file = wav ("cab", makeResponse (1, 800, 48000.0));
-    const double fs = 48000.0;
+    const double fs = 44100.0;
     const auto synthesised = [fs] (const CabinetSettings& s)
     { return CabinetSimulation::synthesiseImpulseResponse (s, fs); };
 
     CabinetEngine engine;
 
-    // Before prepare nothing is built; prepare builds once.
+    // Before prepare (no device yet) the response that would play is built at 48 kHz, for drawing only:
+    // nothing waits for an audio thread.
     engine.setSettings (CabinetSettings { 1, 1, 1, 0.2f, 0.3f });
+    EXPECT_TRUE (sameSamples (engine.copyImpulseResponse(),
+                              CabinetSimulation::synthesiseImpulseResponse (engine.getSettings(), 48000.0)));
+    EXPECT_EQ (engine.getCurrentImpulseResponseSampleRate(), 48000.0);
     engine.setIrMode (true);
     ASSERT_TRUE (engine.loadImpulseResponse (file));
+    EXPECT_TRUE (sameSamples (engine.copyImpulseResponse(), engine.getLoadedImpulseResponse()));
     engine.clearImpulseResponse();
-    EXPECT_EQ (engine.getNumRebuilds(), 0);
+    EXPECT_EQ (engine.getNumRebuilds(), 3);
+    EXPECT_FALSE (engine.isPrepared());
+    EXPECT_FALSE (engine.isResponsePending());
+
+    // The device's rate takes over at prepare.
     engine.prepare (fs, 512, 2);
-    EXPECT_EQ (engine.getNumRebuilds(), 1);
+    EXPECT_EQ (engine.getNumRebuilds(), 4);
+    EXPECT_EQ (engine.getCurrentImpulseResponseSampleRate(), fs);
 
     // IR mode without a file plays the simulation; loading then plays the file at once.
     EXPECT_TRUE (sameSamples (engine.copyImpulseResponse(), synthesised (engine.getSettings())));
     ASSERT_TRUE (engine.loadImpulseResponse (file));
-    EXPECT_EQ (engine.getNumRebuilds(), 2);
+    EXPECT_EQ (engine.getNumRebuilds(), 5);
     EXPECT_TRUE (sameSamples (engine.copyImpulseResponse(), engine.getLoadedImpulseResponse()));
 
     // Model changes while the file plays are stored only; back in simulation they are used.
     engine.setSettings (CabinetSettings { 3, 4, 2, 0.7f, 0.1f });
-    EXPECT_EQ (engine.getNumRebuilds(), 2);
+    EXPECT_EQ (engine.getNumRebuilds(), 5);
     engine.setIrMode (false);
-    EXPECT_EQ (engine.getNumRebuilds(), 3);
+    EXPECT_EQ (engine.getNumRebuilds(), 6);
     EXPECT_TRUE (sameSamples (engine.copyImpulseResponse(), synthesised (CabinetSettings { 3, 4, 2, 0.7f, 0.1f })));
 
     // A mic move below 1e-4 rebuilds nothing; one above, or a model change, rebuilds once.
     engine.setSettings (CabinetSettings { 3, 4, 2, 0.70005f, 0.10005f });
-    EXPECT_EQ (engine.getNumRebuilds(), 3);
+    EXPECT_EQ (engine.getNumRebuilds(), 6);
     engine.setSettings (CabinetSettings { 3, 4, 2, 0.7003f, 0.1f });
-    EXPECT_EQ (engine.getNumRebuilds(), 4);
+    EXPECT_EQ (engine.getNumRebuilds(), 7);
     engine.setSettings (CabinetSettings { 3, 4, 5, 0.7003f, 0.1f });
-    EXPECT_EQ (engine.getNumRebuilds(), 5);
+    EXPECT_EQ (engine.getNumRebuilds(), 8);
 
     // A file loaded in simulation is kept but not played; clearing it then rebuilds nothing.
     ASSERT_TRUE (engine.loadImpulseResponse (file));
-    EXPECT_EQ (engine.getNumRebuilds(), 5);
+    EXPECT_EQ (engine.getNumRebuilds(), 8);
     engine.clearImpulseResponse();
-    EXPECT_EQ (engine.getNumRebuilds(), 5);
+    EXPECT_EQ (engine.getNumRebuilds(), 8);
     EXPECT_FALSE (engine.hasLoadedImpulseResponse());
     EXPECT_EQ (engine.getImpulseResponseFile(), juce::File());
     EXPECT_EQ (engine.getImpulseResponseName(), juce::String());
@@ -431,9 +432,9 @@ TEST_F (CabinetEngineFiles, WhatPlaysFollowsModeFileAndSettings)
     // Clearing a playing file falls back to the simulation.
     ASSERT_TRUE (engine.loadImpulseResponse (file));
     engine.setIrMode (true);
-    EXPECT_EQ (engine.getNumRebuilds(), 6);
+    EXPECT_EQ (engine.getNumRebuilds(), 9);
     engine.clearImpulseResponse();
-    EXPECT_EQ (engine.getNumRebuilds(), 7);
+    EXPECT_EQ (engine.getNumRebuilds(), 10);
     EXPECT_TRUE (sameSamples (engine.copyImpulseResponse(), synthesised (engine.getSettings())));
     EXPECT_EQ (engine.getCurrentImpulseResponseSampleRate(), fs);
 }

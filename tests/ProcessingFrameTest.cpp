@@ -160,6 +160,63 @@ TEST_F (ProcessingFrame, BypassCrossFadesOver15msThenPassesTheInputExactly)
     }
 }
 
+// Bypassed, the input meter and its clip flag go on measuring what comes in; the output side (meters, clip flag,
+// gate lamp, analyser) shows nothing, without allocating; leaving bypass meters the output again.
+TEST_F (ProcessingFrame, InBypassTheInputIsMeteredAndTheOutputSideShowsNothing)
+{
+    prepare (fs, 512);
+    bypassChainUnits();
+    set ("gateOn", 1.0f);
+    set ("output", 12.0f);
+    reprepare();
+
+    int position = 0;
+    const auto play = [&] (double seconds, float amplitude)
+    {
+        for (int done = 0; done < (int) (seconds * fs); done += 512, position += 512)
+        {
+            auto buffer = sine (2, 512, amplitude, 55.0, fs, position);
+            juce::MidiBuffer midi;
+            AllocationCounter::Scope scope;
+            processor->processBlock (buffer, midi);
+            ASSERT_EQ (scope.count(), 0u) << "at sample " << position;
+        }
+    };
+    float analysed[4096];
+
+    play (0.5, 0.5f);
+    ASSERT_NEAR (processor->inputPeak.load(), 0.5f, 0.03f);
+    ASSERT_GT (processor->outputPeak.load(), 1.0f);
+    ASSERT_GT (processor->lowBandPeak.load(), 0.1f);
+    ASSERT_TRUE (processor->outputClip.load());
+    ASSERT_TRUE (processor->gateOpen.load());
+    processor->readAnalyserSamples (analysed);
+
+    set ("bypass", 1.0f);
+    play (1.0, 0.3f);
+    EXPECT_NEAR (processor->inputPeak.load(), 0.3f, 0.02f);
+    EXPECT_FALSE (processor->inputClip.load());
+    for (const auto* peak : { &processor->outputPeak, &processor->ampPeak, &processor->lowBandPeak })
+        EXPECT_EQ (peak->load(), 0.0f);
+    EXPECT_FALSE (processor->outputClip.load());
+    EXPECT_FALSE (processor->gateOpen.load());
+    const int taken = processor->readAnalyserSamples (analysed);
+    EXPECT_EQ (taken, 4096);
+    EXPECT_EQ (juce::FloatVectorOperations::findMaximum (analysed, taken), 0.0f);
+    EXPECT_EQ (juce::FloatVectorOperations::findMinimum (analysed, taken), 0.0f);
+
+    play (0.1, 1.2f);
+    EXPECT_TRUE (processor->inputClip.load());
+    play (1.0, 0.0f);
+    EXPECT_LT (processor->inputPeak.load(), 0.01f);
+
+    set ("bypass", 0.0f);
+    play (0.2, 0.5f);
+    EXPECT_GT (processor->outputPeak.load(), 1.0f);
+    EXPECT_TRUE (processor->outputClip.load());
+    EXPECT_TRUE (processor->gateOpen.load());
+}
+
 TEST_F (ProcessingFrame, TunerMutesTheOutputWithin10ms)
 {
     prepare (fs, 1024);

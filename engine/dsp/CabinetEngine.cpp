@@ -8,16 +8,24 @@
 
 void CabinetEngine::prepare (double newSampleRate, int newBlockSize, int newNumChannels)
 {
+    const auto rate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 48000.0;
+    const auto channels = std::clamp (newNumChannels, 1, 2);
+
+    // Until the first prepare every response (built for drawing at the format held then) went straight to
+    // the convolution, so one built for this same format is already the one to play.
+    const bool builtForThisFormat = ! prepared && numRebuilds > 0 && rate == sampleRate && channels == numChannels;
+
     // The audio thread is held off: the response can go to the convolution directly, and anything
     // still waiting in the hand-over is older than what is built here.
     prepared = false;
     handOver.discard();
 
-    sampleRate = (std::isfinite (newSampleRate) && newSampleRate > 0.0) ? newSampleRate : 48000.0;
+    sampleRate = rate;
     blockSize = std::max (1, newBlockSize);
-    numChannels = std::clamp (newNumChannels, 1, 2);
+    numChannels = channels;
 
-    rebuildImpulseResponse();
+    if (! builtForThisFormat)
+        rebuildImpulseResponse();
 
     // Builds the engine for the new format from the response just kept.
     convolution.prepare (sampleRate, blockSize, numChannels);
@@ -64,7 +72,7 @@ bool CabinetEngine::loadImpulseResponse (const juce::File& file)
     loadedIrSampleRate = rate;
     irFile = file;
 
-    if (prepared && irMode)
+    if (irMode)
         rebuildImpulseResponse();
 
     return true;
@@ -79,7 +87,7 @@ void CabinetEngine::clearImpulseResponse()
 
     irFile = juce::File();
 
-    if (prepared && wasPlayingFile)
+    if (wasPlayingFile)
         rebuildImpulseResponse();
 }
 
@@ -88,20 +96,20 @@ void CabinetEngine::setIrMode (bool on)
     const bool wasPlayingFile = isPlayingFile();
     irMode = on;
 
-    if (prepared && isPlayingFile() != wasPlayingFile)
+    if (isPlayingFile() != wasPlayingFile)
         rebuildImpulseResponse();
 }
 
 void CabinetEngine::setSettings (const CabinetSettings& s)
 {
-    if (s.speaker == settings.speaker && s.cabinet == settings.cabinet && s.mic == settings.mic &&
-        std::abs (s.micPosition - settings.micPosition) < 1.0e-4f &&
-        std::abs (s.micDistance - settings.micDistance) < 1.0e-4f)
-        return;
+    const bool changed = s.speaker != settings.speaker || s.cabinet != settings.cabinet || s.mic != settings.mic
+                         || std::abs (s.micPosition - settings.micPosition) >= 1.0e-4f
+                         || std::abs (s.micDistance - settings.micDistance) >= 1.0e-4f;
+    if (changed)
+        settings = s;
 
-    settings = s;
-
-    if (prepared && ! isPlayingFile())
+    // The first settings also build the first response, so there is one to draw before any prepare.
+    if ((changed && ! isPlayingFile()) || numRebuilds == 0)
         rebuildImpulseResponse();
 }
 

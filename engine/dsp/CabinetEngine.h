@@ -11,6 +11,9 @@
 /** One loudspeaker-cabinet slot: convolves the signal with a loaded impulse-response file (IR mode)
     or with a response synthesised from the slot's speaker, enclosure and microphone models.
 
+    Before the first prepare (no audio device yet) the engine still builds the response it would play,
+    at 48 kHz, so that it can be drawn; prepare then builds it at the device's rate.
+
     Threads: everything but process and reset runs on the message thread (prepare with the audio
     callback held off). A new response is built on the message thread and handed to the audio
     thread through a wait-free slot; the audio thread passes it to the convolution as soon as the
@@ -23,8 +26,9 @@ public:
     CabinetEngine() = default;
 
     //==============================================================================
-    /** Builds the response for the current source and prepares the convolution. The response is
-        active at once, without a fade. Message thread, audio callback held off. */
+    /** Builds the response for the current source (unless the one built before the first prepare is
+        for this format already) and prepares the convolution. The response is active at once, without
+        a fade. Message thread, audio callback held off. */
     void prepare (double sampleRate, int blockSize, int numChannels);
 
     /** Clears the convolution's history (the processor's resets and switch-ons). Audio thread. */

@@ -246,13 +246,18 @@ void CabSlot::refresh()
     const auto mode = (int) rawValue (ids.mode);
     const auto active = isActive() ? 1.0f : 0.0f;
 
+    // The engine builds a new response a timer tick after the parameters change; in IR mode the plot shows it.
+    const auto rebuilds = engine().getNumRebuilds();
+    const bool newResponse = rebuilds != lastRebuilds && mode != 0;
+    lastRebuilds = rebuilds;
+
     const auto previousPhase = sweepPhase;
     sweepPhase += 0.012f;
     if (sweepPhase > 1.15f)
         sweepPhase = -0.1f;
 
     if (label != lastLabel || micPosition != lastMicPosition || micDistance != lastMicDistance || speaker != lastSpeaker
-        || cabinet != lastCabinet || mic != lastMic || mode != lastMode || active != lastActive)
+        || cabinet != lastCabinet || mic != lastMic || mode != lastMode || active != lastActive || newResponse)
     {
         lastLabel = label;
         lastMicPosition = micPosition;
@@ -290,6 +295,15 @@ void CabSlot::mouseMove (const juce::MouseEvent& e)
         repaint();
     }
     setMouseCursor (hovering ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::NormalCursor);
+}
+
+void CabSlot::mouseExit (const juce::MouseEvent&)
+{
+    if (hovering)
+    {
+        hovering = false;
+        repaint();
+    }
 }
 
 void CabSlot::mouseDown (const juce::MouseEvent& e)

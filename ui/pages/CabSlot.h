@@ -25,6 +25,7 @@ public:
     ~CabSlot() override;
 
     void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
@@ -94,6 +95,7 @@ public:
     int lastCabinet = -1;
     int lastMic = -1;
     int lastMode = -1;
+    int lastRebuilds = -1; // responses the engine had built at the last refresh
 
     // The drawings of SIM mode.
     void drawFrontView (juce::Graphics&, juce::Rectangle<float> area);

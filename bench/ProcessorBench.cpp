@@ -1,9 +1,10 @@
 // Whole-processor cost as a percentage of one core (core_pct): time per block over the block's duration.
 // Init is the factory start sound; AllOn switches every unit on, with two-second stereo responses in both
-// cabinet slots.
+// cabinet slots. Both run at each CPU level the machine has (the label names it), side by side per block size.
 
 #include "bench/BenchStatistics.h"
 #include "engine/TharnokeProcessor.h"
+#include "engine/dsp/CpuLevel.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -91,17 +92,29 @@ void setParameter (TharnokeProcessor& p, const char* id, float value)
 }
 } // namespace
 
-/** The host block sizes the chain is measured at, each the minimum of three repetitions in real time. */
+/** The host block sizes the chain is measured at, each at every CPU level this machine runs, each the minimum of
+    three repetitions in real time. */
 void chainBlockSizes (benchmark::internal::Benchmark* b)
 {
-    for (int blockSize : { 32, 64, 128, 512, 2048 })
-        b->Arg (blockSize);
+    std::vector<int64_t> levels;
+    for (int level = 0; level <= (int) tn::cpu::detected(); ++level)
+        levels.push_back (level);
+    b->ArgsProduct ({ { 32, 64, 128, 512, 2048 }, levels })->ArgNames ({ "block", "level" });
     b->UseRealTime()->Repetitions (3)->ComputeStatistics ("min", minimumOf);
+}
+
+/** Runs the chain with the processor held at the level in the benchmark's second argument. */
+void runChainAtLevel (benchmark::State& state, const std::function<void (TharnokeProcessor&)>& configure)
+{
+    const auto level = (tn::cpu::Level) state.range (1);
+    tn::cpu::ScopedCeiling ceiling (level);
+    state.SetLabel (tn::cpu::name (level));
+    runProcessor (state, 48000.0, configure);
 }
 
 static void BM_ProcessorInit48k (benchmark::State& state)
 {
-    runProcessor (state, 48000.0, {});
+    runChainAtLevel (state, {});
 }
 BENCHMARK (BM_ProcessorInit48k)->Apply (chainBlockSizes);
 
@@ -117,7 +130,7 @@ void switchAllOn (TharnokeProcessor& p)
 
 static void BM_ProcessorAllOn48k (benchmark::State& state)
 {
-    runProcessor (state, 48000.0, switchAllOn);
+    runChainAtLevel (state, switchAllOn);
 }
 BENCHMARK (BM_ProcessorAllOn48k)->Apply (chainBlockSizes);
 

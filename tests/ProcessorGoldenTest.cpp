@@ -3,25 +3,17 @@
 // -100 dB of the signal. THARNOKE_PRINT_GOLDEN=1 prints fresh values; THARNOKE_DUMP_GOLDEN=<folder> also
 // writes the raw renders there (32-bit floats, left then right) for sample-by-sample comparison.
 
-#include "engine/TharnokeProcessor.h"
-
-#include <gtest/gtest.h>
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "tests/ProcessorRender.h"
 
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <vector>
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int renderLength = 72000;
-constexpr int preparedBlock = 512;
-constexpr std::array<int, 6> blockCycle{512, 67, 300, 1, 512, 256};
+using namespace processor_render;
+
 constexpr std::array<int, 8> probes{11, 4801, 12007, 23999, 36001, 47993, 60013, 71999};
 
 struct Golden
@@ -29,78 +21,6 @@ struct Golden
     std::array<double, 2> rms;
     std::array<std::array<float, probes.size()>, 2> samples;
 };
-
-/** Plucked bass notes with a sharp attack and decay, a little different on the right. */
-juce::AudioBuffer<float> bassNotes()
-{
-    juce::AudioBuffer<float> x (2, renderLength);
-    const double notes[] = {41.2, 61.7, 82.4, 110.0, 55.0, 73.4};
-    for (int i = 0; i < renderLength; ++i)
-    {
-        const int note = i / 12000;
-        const double t = (i % 12000) / rate;
-        double v = 0.0;
-        for (int h = 1; h <= 7; ++h)
-            v += std::sin (2.0 * 3.141592653589793 * notes[note] * h * t) / h;
-        const double envelope = std::exp (-t * 4.0) * std::min (1.0, t * 2000.0);
-        x.setSample (0, i, (float) (0.6 * v * envelope));
-        x.setSample (1, i, (float) (0.5 * v * envelope));
-    }
-    return x;
-}
-
-/** A decaying stereo noise response of two seconds, the same on every run. */
-juce::File writeTwoSecondResponse (const juce::File& file)
-{
-    juce::AudioBuffer<float> ir (2, (int) (2.0 * rate));
-    juce::Random random (7);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < ir.getNumSamples(); ++i)
-            ir.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * std::exp (-3.0f * (float) i / (float) rate));
-
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
-    if (auto writer = std::unique_ptr<juce::AudioFormatWriter> (wav.createWriterFor (stream.get(), rate, 2, 24, {}, 0)))
-    {
-        stream.release();
-        writer->writeFromAudioSampleBuffer (ir, 0, ir.getNumSamples());
-    }
-    return file;
-}
-
-void set (TharnokeProcessor& p, const char* id, float value)
-{
-    auto* param = p.parameters.getParameter (id);
-    ASSERT_NE (param, nullptr) << id;
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
-
-/** Renders in blocks of changing size, so block and sub-block edges fall everywhere. */
-juce::AudioBuffer<float> render (const std::function<void (TharnokeProcessor&)>& configure)
-{
-    TharnokeProcessor processor;
-    configure (processor);
-    processor.setPlayConfigDetails (2, 2, rate, preparedBlock);
-    processor.prepareToPlay (rate, preparedBlock);
-
-    const auto input = bassNotes();
-    juce::AudioBuffer<float> out (2, renderLength);
-    juce::MidiBuffer midi;
-    size_t cycle = 0;
-    for (int start = 0; start < renderLength;)
-    {
-        const int n = std::min (blockCycle[cycle++ % blockCycle.size()], renderLength - start);
-        juce::AudioBuffer<float> block (2, n);
-        for (int c = 0; c < 2; ++c)
-            block.copyFrom (c, 0, input, c, start, n);
-        processor.processBlock (block, midi);
-        for (int c = 0; c < 2; ++c)
-            out.copyFrom (c, start, block, c, 0, n);
-        start += n;
-    }
-    return out;
-}
 
 void check (const char* name, const juce::AudioBuffer<float>& out, const Golden& golden)
 {
@@ -159,15 +79,7 @@ TEST (ProcessorGolden, StartSoundAndCostliestChainRenderAsBefore)
     juce::TemporaryFile responseFile (".wav");
     const auto response = writeTwoSecondResponse (responseFile.getFile());
 
-    const auto allOn = [&response] (TharnokeProcessor& p)
-    {
-        for (auto* id : {"ampOn", "satOn", "cabOn", "cabBOn", "eqOn", "subOn", "subSplit", "expanderOn", "gateOn",
-                         "limitOn"})
-            set (p, id, 1.0f);
-        set (p, "expander", 50.0f);
-        for (int slot = 0; slot < 2; ++slot)
-            ASSERT_TRUE (p.loadImpulseResponse (slot, response));
-    };
+    const auto allOn = [&response] (TharnokeProcessor& p) { switchAllOn (p, response); };
 
     const struct
     {
@@ -191,10 +103,7 @@ TEST (ProcessorGolden, StartSoundAndCostliestChainRenderAsBefore)
          [&allOn] (TharnokeProcessor& p)
          {
              allOn (p);
-             for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
-                      {"eqHpf", 45.0f}, {"eqLpf", 7000.0f}, {"eqLowGain", 4.0f}, {"eqLmGain", -5.0f},
-                      {"eqHmGain", 6.0f}, {"eqHighGain", -3.0f}})
-                 set (p, id, value);
+             shapeEq (p);
          },
          {{0.188034029, 0.190360799},
           {{{-2.4831661e-06f, -0.176110417f, 0.0419090055f, 0.0517951548f, -0.00581098814f, -0.0482945442f,

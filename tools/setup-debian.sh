@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests and the headless app need, when any is missing.
+# clang (Debian's clang 14): a test compiles our sources with it too; with its runtime it builds the fuzz targets.
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config ccache
+  clang libclang-rt-14-dev
   juce-modules-source
   libasound2-dev libfreetype-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
   libxrender-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev

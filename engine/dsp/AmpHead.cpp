@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cmath>
 
+// The head has one version for every level: built for AVX2 or AVX-512 it ran no faster (within 0.1 % of a
+// core), while the SSE2 curve runs and section pairs below save about a fifth of its time.
 #if THARNOKE_CPU_LEVELS
-#include <immintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace
@@ -69,12 +71,12 @@ float asymmetricClip (float x) noexcept
 // Four-lane versions of the curves (SSE2, which every x86-64 has): the same IEEE operations in the
 // same order as the scalar ones, so they give identical samples; sqrt and division are exactly
 // rounded in both.
-THARNOKE_ALWAYS_INLINE __m128 softClip4 (__m128 x) noexcept
+__m128 softClip4 (__m128 x) noexcept
 {
     return _mm_div_ps (x, _mm_sqrt_ps (_mm_add_ps (_mm_set1_ps (1.0f), _mm_mul_ps (x, x))));
 }
 
-THARNOKE_ALWAYS_INLINE __m128 hardClip4 (__m128 x) noexcept
+__m128 hardClip4 (__m128 x) noexcept
 {
     const __m128 x2 = _mm_mul_ps (x, x);
     alignas (16) float root[4];
@@ -84,7 +86,7 @@ THARNOKE_ALWAYS_INLINE __m128 hardClip4 (__m128 x) noexcept
     return _mm_div_ps (x, _mm_load_ps (root));
 }
 
-THARNOKE_ALWAYS_INLINE __m128 asymmetricClip4 (__m128 x) noexcept
+__m128 asymmetricClip4 (__m128 x) noexcept
 {
     const __m128 scaled = _mm_mul_ps (_mm_set1_ps (1.4f), x);
     const __m128 s2 = _mm_mul_ps (scaled, scaled);
@@ -98,7 +100,7 @@ THARNOKE_ALWAYS_INLINE __m128 asymmetricClip4 (__m128 x) noexcept
 /** x = curve (x) over a run of samples, four lanes at a time where it can; returns the largest |x|
     written (a NaN lane keeps the old peak). */
 template <typename Wide, typename Scalar>
-THARNOKE_ALWAYS_INLINE float curveRun4 (float* x, int n, [[maybe_unused]] Wide wide, Scalar scalar) noexcept
+float curveRun4 (float* x, int n, [[maybe_unused]] Wide wide, Scalar scalar) noexcept
 {
     int i = 0;
     float peak = 0.0f;
@@ -126,156 +128,46 @@ THARNOKE_ALWAYS_INLINE float curveRun4 (float* x, int n, [[maybe_unused]] Wide w
     return peak;
 }
 
-/** The two curve stages of the driven path, for any processor. */
-struct PortableCurves
+/** x = first-stage curve (x * gain + bias) over a run of samples. */
+void firstStageRun (float* x, int n, int clipperType, float gain, float bias) noexcept
 {
-    /** x = first-stage curve (x * gain + bias) over a run of samples. */
-    static void firstStage (float* x, int n, int clipperType, float gain, float bias) noexcept
-    {
 #if THARNOKE_CPU_LEVELS
-        const __m128 g = _mm_set1_ps (gain);
-        const __m128 b = _mm_set1_ps (bias);
-        const auto affine = [g, b] (__m128 v) noexcept { return _mm_add_ps (_mm_mul_ps (v, g), b); };
+    const __m128 g = _mm_set1_ps (gain);
+    const __m128 b = _mm_set1_ps (bias);
+    const auto affine = [g, b] (__m128 v) noexcept { return _mm_add_ps (_mm_mul_ps (v, g), b); };
 #else
-        const auto affine = [] (float v) noexcept { return v; };
+    const auto affine = [] (float v) noexcept { return v; };
 #endif
 
-        if (clipperType == 2)
-            curveRun4 (
-                x, n, [affine] (auto v) noexcept { return asymmetricClip4 (affine (v)); },
-                [gain, bias] (float v) noexcept { return asymmetricClip (v * gain + bias); });
-        else
-            curveRun4 (
-                x, n, [affine] (auto v) noexcept { return softClip4 (affine (v)); },
-                [gain, bias] (float v) noexcept { return softClip (v * gain + bias); });
-    }
-
-    /** x = second-stage curve (x * gain) over a run of samples; returns the largest |x| written. */
-    static float secondStage (float* x, int n, int clipperType, float gain) noexcept
-    {
-#if THARNOKE_CPU_LEVELS
-        const __m128 g = _mm_set1_ps (gain);
-        if (clipperType == 1)
-            return curveRun4 (
-                x, n, [g] (__m128 v) noexcept { return hardClip4 (_mm_mul_ps (v, g)); },
-                [gain] (float v) noexcept { return hardClip (v * gain); });
-        return curveRun4 (
-            x, n, [g] (__m128 v) noexcept { return softClip4 (_mm_mul_ps (v, g)); },
-            [gain] (float v) noexcept { return softClip (v * gain); });
-#else
-        const auto none = [] (float v) noexcept { return v; };
-        if (clipperType == 1)
-            return curveRun4 (x, n, none, [gain] (float v) noexcept { return hardClip (v * gain); });
-        return curveRun4 (x, n, none, [gain] (float v) noexcept { return softClip (v * gain); });
-#endif
-    }
-};
-
-#if THARNOKE_CPU_LEVELS
-// Eight-lane curves for AVX-512: x / sqrt (1 + u) as x times a refined reciprocal square root, within
-// about two float roundings of the exact curves, and cheaper than a root and a division.
-THARNOKE_TARGET_AVX512 THARNOKE_ALWAYS_INLINE __m256 reciprocalSqrt8 (__m256 a) noexcept
-{
-    // One Newton step from the 14-bit estimate: r (1.5 - 0.5 a r^2).
-    const __m256 r = _mm256_rsqrt14_ps (a);
-    const __m256 halfAr = _mm256_mul_ps (_mm256_mul_ps (_mm256_set1_ps (0.5f), a), r);
-    return _mm256_mul_ps (r, _mm256_fnmadd_ps (halfAr, r, _mm256_set1_ps (1.5f)));
-}
-
-THARNOKE_TARGET_AVX512 THARNOKE_ALWAYS_INLINE __m256 softClip8 (__m256 x) noexcept
-{
-    // Beyond 1e8 the curve is 1 in float; the bound keeps x^2 finite (a NaN passes through).
-    const __m256 bound = _mm256_set1_ps (1.0e8f);
-    x = _mm256_max_ps (_mm256_sub_ps (_mm256_setzero_ps(), bound), _mm256_min_ps (bound, x));
-    return _mm256_mul_ps (x, reciprocalSqrt8 (_mm256_fmadd_ps (x, x, _mm256_set1_ps (1.0f))));
-}
-
-THARNOKE_TARGET_AVX512 THARNOKE_ALWAYS_INLINE __m256 asymmetricClip8 (__m256 x) noexcept
-{
-    const __m256 bound = _mm256_set1_ps (1.0e8f);
-    x = _mm256_max_ps (_mm256_sub_ps (_mm256_setzero_ps(), bound), _mm256_min_ps (bound, x));
-    const __m256 scaled = _mm256_mul_ps (_mm256_set1_ps (1.4f), x);
-    const __m256 s2 = _mm256_mul_ps (scaled, scaled);
-    const __m256 negative =
-        _mm256_mul_ps (x, _mm256_sqrt_ps (reciprocalSqrt8 (_mm256_fmadd_ps (s2, s2, _mm256_set1_ps (1.0f)))));
-    return _mm256_blendv_ps (negative, softClip8 (x), _mm256_cmp_ps (x, _mm256_setzero_ps(), _CMP_GE_OQ));
-}
-
-enum class WideCurve
-{
-    softAffine,       // softClip (x * gain + bias)
-    asymmetricAffine, // asymmetricClip (x * gain + bias)
-    softScaled        // softClip (x * gain)
-};
-
-template <WideCurve curve>
-THARNOKE_TARGET_AVX512 THARNOKE_ALWAYS_INLINE __m256 wideCurve (__m256 x, __m256 gain, __m256 bias) noexcept
-{
-    if constexpr (curve == WideCurve::softAffine)
-        return softClip8 (_mm256_fmadd_ps (x, gain, bias));
-    else if constexpr (curve == WideCurve::asymmetricAffine)
-        return asymmetricClip8 (_mm256_fmadd_ps (x, gain, bias));
+    if (clipperType == 2)
+        curveRun4 (
+            x, n, [affine] (auto v) noexcept { return asymmetricClip4 (affine (v)); },
+            [gain, bias] (float v) noexcept { return asymmetricClip (v * gain + bias); });
     else
-        return softClip8 (_mm256_mul_ps (x, gain));
+        curveRun4 (
+            x, n, [affine] (auto v) noexcept { return softClip4 (affine (v)); },
+            [gain, bias] (float v) noexcept { return softClip (v * gain + bias); });
 }
 
-/** Applies a curve to every sample of x, the last partial group under a mask, so that every sample
-    goes through the same operations wherever the run starts and ends; returns the largest |x|
-    written, lane by lane. */
-template <WideCurve curve>
-THARNOKE_TARGET_AVX512 THARNOKE_ALWAYS_INLINE __m256 curveRun8 (float* x, int n, __m256 gain, __m256 bias) noexcept
+/** x = second-stage curve (x * gain) over a run of samples; returns the largest |x| written. */
+float secondStageRun (float* x, int n, int clipperType, float gain) noexcept
 {
-    const __m256 absMask = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
-    __m256 peak = _mm256_setzero_ps();
-    int i = 0;
-    for (; i + 8 <= n; i += 8)
-    {
-        const __m256 t = wideCurve<curve> (_mm256_loadu_ps (x + i), gain, bias);
-        _mm256_storeu_ps (x + i, t);
-        peak = _mm256_max_ps (_mm256_and_ps (t, absMask), peak); // a NaN lane keeps the old peak
-    }
-
-    if (i < n)
-    {
-        const auto mask = (__mmask8) ((1u << (n - i)) - 1u);
-        const __m256 t = wideCurve<curve> (_mm256_maskz_loadu_ps (mask, x + i), gain, bias);
-        _mm256_mask_storeu_ps (x + i, mask, t);
-        // The lanes past n start from 0: without a bias (the second stage) they end at 0 and leave
-        // the peak alone; the first stage's peak is not used.
-        peak = _mm256_max_ps (_mm256_and_ps (t, absMask), peak);
-    }
-    return peak;
-}
-
-/** The two curve stages with eight-lane AVX-512 curves (the hard curve stays four lanes: its cube
-    root has no wide form). */
-struct Avx512Curves
-{
-    THARNOKE_TARGET_AVX512 static void firstStage (float* x, int n, int clipperType, float gain, float bias) noexcept
-    {
-        const __m256 g = _mm256_set1_ps (gain);
-        const __m256 b = _mm256_set1_ps (bias);
-        if (clipperType == 2)
-            curveRun8<WideCurve::asymmetricAffine> (x, n, g, b);
-        else
-            curveRun8<WideCurve::softAffine> (x, n, g, b);
-    }
-
-    THARNOKE_TARGET_AVX512 static float secondStage (float* x, int n, int clipperType, float gain) noexcept
-    {
-        if (clipperType == 1)
-            return PortableCurves::secondStage (x, n, clipperType, gain);
-
-        const __m256 peak8 = curveRun8<WideCurve::softScaled> (x, n, _mm256_set1_ps (gain), _mm256_setzero_ps());
-        alignas (32) float lanes[8];
-        _mm256_store_ps (lanes, peak8);
-        float peak = 0.0f;
-        for (const float lane : lanes)
-            peak = std::max (peak, lane);
-        return peak;
-    }
-};
+#if THARNOKE_CPU_LEVELS
+    const __m128 g = _mm_set1_ps (gain);
+    if (clipperType == 1)
+        return curveRun4 (
+            x, n, [g] (__m128 v) noexcept { return hardClip4 (_mm_mul_ps (v, g)); },
+            [gain] (float v) noexcept { return hardClip (v * gain); });
+    return curveRun4 (
+        x, n, [g] (__m128 v) noexcept { return softClip4 (_mm_mul_ps (v, g)); },
+        [gain] (float v) noexcept { return softClip (v * gain); });
+#else
+    const auto none = [] (float v) noexcept { return v; };
+    if (clipperType == 1)
+        return curveRun4 (x, n, none, [gain] (float v) noexcept { return hardClip (v * gain); });
+    return curveRun4 (x, n, none, [gain] (float v) noexcept { return softClip (v * gain); });
 #endif
+}
 
 // Tone knob 0..1 to dB: cubic around the centre, -12 / 0 / +12 dB at 0 / 0.5 / 1.
 double toneGainDb (float knob) noexcept
@@ -295,7 +187,7 @@ double dcBlockerCoefficient (double cutoffHz, double rate) noexcept
     first five samples and the last five are taken section by section around the loop. Lane by
     lane the operations are those of the scalar sections, so the samples are the same; between
     the sections the signal stays in double. */
-THARNOKE_ALWAYS_INLINE void toneStackRun (BiquadSection* const* sections, float* x, int n) noexcept
+void toneStackRun (BiquadSection* const* sections, float* x, int n) noexcept
 {
     constexpr int depth = 5; // how far the last section runs behind the first
 
@@ -358,21 +250,6 @@ THARNOKE_ALWAYS_INLINE void toneStackRun (BiquadSection* const* sections, float*
             v = sections[s]->processUnrounded (v);
         x[i] = (float) v;
     }
-}
-
-void toneStackPortable (BiquadSection* const* sections, float* x, int n) noexcept
-{
-    toneStackRun (sections, x, n);
-}
-
-THARNOKE_TARGET_AVX2 void toneStackAvx2 (BiquadSection* const* sections, float* x, int n) noexcept
-{
-    toneStackRun (sections, x, n);
-}
-
-THARNOKE_TARGET_AVX512 void toneStackAvx512 (BiquadSection* const* sections, float* x, int n) noexcept
-{
-    toneStackRun (sections, x, n);
 }
 } // namespace
 
@@ -567,38 +444,7 @@ void AmpHead::process (const float* input, float* output, int numSamples) noexce
     runToneAndOutput (output, n);
 }
 
-/** The driven path's versions for each processor level. */
-struct AmpHead::Versions
-{
-    static void portable (AmpHead& head, float* samples, int numSamples) noexcept
-    {
-        head.runDrivenPathWith<PortableCurves> (samples, numSamples);
-    }
-
-#if THARNOKE_CPU_LEVELS
-    THARNOKE_TARGET_AVX2 static void avx2 (AmpHead& head, float* samples, int numSamples) noexcept
-    {
-        head.runDrivenPathWith<PortableCurves> (samples, numSamples);
-    }
-
-    THARNOKE_TARGET_AVX512 static void avx512 (AmpHead& head, float* samples, int numSamples) noexcept
-    {
-        head.runDrivenPathWith<Avx512Curves> (samples, numSamples);
-    }
-#endif
-};
-
 void AmpHead::runDrivenPath (float* samples, int numSamples) noexcept
-{
-#if THARNOKE_CPU_LEVELS
-    tn::cpu::pick (&Versions::portable, &Versions::avx2, &Versions::avx512) (*this, samples, numSamples);
-#else
-    Versions::portable (*this, samples, numSamples);
-#endif
-}
-
-template <typename Curves>
-THARNOKE_ALWAYS_INLINE void AmpHead::runDrivenPathWith (float* samples, int numSamples) noexcept
 {
     // Work on local copies so the filter states stay in registers. Each control step is one chunk
     // run stage by stage (the curves at full width), which gives the same samples as running the
@@ -707,8 +553,8 @@ THARNOKE_ALWAYS_INLINE void AmpHead::runDrivenPathWith (float* samples, int numS
         for (; i < longest; ++i)
         {
             if (i < output.length)
-                out[i] = (float) p3.processUnrounded (lp2.processUnrounded (lp1.processUnrounded (out[i]))) *
-                         normaliser;
+                out[i] =
+                    (float) p3.processUnrounded (lp2.processUnrounded (lp1.processUnrounded (out[i]))) * normaliser;
             if (i < blocked.length)
                 mid[i] = (float) blocker.processSpread (mid[i] - offset, blockerCoefficient);
             if (i < shelved.length)
@@ -720,9 +566,9 @@ THARNOKE_ALWAYS_INLINE void AmpHead::runDrivenPathWith (float* samples, int numS
 
         if (blocked.length > 0)
             blockPeak =
-                std::max (blockPeak, Curves::secondStage (mid, blocked.length, clipper, blocked.stage.secondStageGain));
+                std::max (blockPeak, secondStageRun (mid, blocked.length, clipper, blocked.stage.secondStageGain));
         if (shelved.length > 0)
-            Curves::firstStage (sh, shelved.length, clipper, shelved.stage.driveGain, bias);
+            firstStageRun (sh, shelved.length, clipper, shelved.stage.driveGain, bias);
 
         output = blocked;
         blocked = shelved;
@@ -763,7 +609,6 @@ void AmpHead::runToneAndOutput (float* output, int numSamples) noexcept
 
     // The stack runs in spans between redesigns, so the pipelined run sees fixed coefficients.
     BiquadSection* const stack[] = {&bassShelf, &lowMidPeak, &highMidPeak, &trebleShelf, &postLowShelf, &postHighShelf};
-    const auto runStack = tn::cpu::pick (&toneStackPortable, &toneStackAvx2, &toneStackAvx512);
     int spanStart = 0;
 
     for (int start = 0; start < numSamples;)
@@ -781,7 +626,7 @@ void AmpHead::runToneAndOutput (float* output, int numSamples) noexcept
                 std::abs (highMid - appliedHighMid) > redesignThreshold ||
                 std::abs (treble - appliedTreble) > redesignThreshold)
             {
-                runStack (stack, y + spanStart, start - spanStart);
+                toneStackRun (stack, y + spanStart, start - spanStart);
                 spanStart = start;
                 appliedLow = low;
                 appliedLowMid = lowMid;
@@ -796,7 +641,7 @@ void AmpHead::runToneAndOutput (float* output, int numSamples) noexcept
         start += length;
     }
 
-    runStack (stack, y + spanStart, numSamples - spanStart);
+    toneStackRun (stack, y + spanStart, numSamples - spanStart);
 
     for (int i = 0; i < numSamples; ++i)
     {

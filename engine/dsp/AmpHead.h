@@ -117,11 +117,7 @@ private:
         void reset() noexcept { x1 = y1 = 0.0; }
     };
 
-    struct Versions; // the driven path's versions for each processor level
-
     void runDrivenPath (float* samples, int numSamples) noexcept;
-    template <typename Curves>
-    void runDrivenPathWith (float* samples, int numSamples) noexcept;
     void runToneAndOutput (float* output, int numSamples) noexcept;
     void applyDrive (float drive) noexcept;
     void designToneStack() noexcept;

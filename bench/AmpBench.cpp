@@ -1,4 +1,6 @@
+#include "bench/BenchStatistics.h"
 #include "engine/dsp/AmpHead.h"
+#include "engine/dsp/CpuLevel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -7,13 +9,21 @@
 
 namespace
 {
-/** One amp head on a bass-like signal; reports the share of one core as core_pct. */
+/** One amp head on a bass-like signal at high drive; reports the share of one core as core_pct.
+    Arguments: the CPU level the head may use (0 portable, 1 avx2, 2 avx512; held at the machine's
+    own if lower, shown as the label) and the voicing, whose clipper curves differ. */
 void ampHead (benchmark::State& state, double sampleRate, int blockSize)
 {
+    const tn::cpu::ScopedCeiling ceiling ((tn::cpu::Level) state.range (0));
+    state.SetLabel (tn::cpu::name (tn::cpu::active()));
+
+    AmpSettings settings; // comp 4, mix 6, tone centred
+    settings.drive = 0.9f;
+
     AmpHead head;
     head.prepare (sampleRate, blockSize);
-    head.setVoicing (AmpHead::modern);
-    head.setParameters (AmpSettings()); // the constructed defaults: comp 4, drive 5, mix 6
+    head.setVoicing ((int) state.range (1));
+    head.setParameters (settings);
     head.reset();
 
     // A few seconds of a decaying 55 Hz note with harmonics, looped block by block.
@@ -45,9 +55,14 @@ void ampHead (benchmark::State& state, double sampleRate, int blockSize)
                                                      benchmark::Counter::kIsIterationInvariantRate
                                                          | benchmark::Counter::kInvert);
 }
+
+void levelsAndVoicings (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "level", "voicing" })->ArgsProduct ({ { 0, 1, 2 }, { 0, 1, 2 } });
+    b->Repetitions (3)->ComputeStatistics ("min", minimumOf);
+}
 } // namespace
 
-BENCHMARK_CAPTURE (ampHead, 48k_block64, 48000.0, 64);
-BENCHMARK_CAPTURE (ampHead, 48k_block512, 48000.0, 512);
-BENCHMARK_CAPTURE (ampHead, 96k_block64, 96000.0, 64);
-BENCHMARK_CAPTURE (ampHead, 96k_block512, 96000.0, 512);
+BENCHMARK_CAPTURE (ampHead, 48k_block32, 48000.0, 32)->Apply (levelsAndVoicings);
+BENCHMARK_CAPTURE (ampHead, 48k_block512, 48000.0, 512)->Apply (levelsAndVoicings);
+BENCHMARK_CAPTURE (ampHead, 96k_block512, 96000.0, 512)->Apply (levelsAndVoicings);

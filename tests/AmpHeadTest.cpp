@@ -1,4 +1,5 @@
 #include "engine/dsp/AmpHead.h"
+#include "engine/dsp/CpuLevel.h"
 #include "tests/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -285,6 +286,50 @@ TEST (AmpHeadLifecycle, OutputDoesNotDependOnTheBlockSize)
             whole->setParameters (moved);
             pieces->setParameters (moved);
             EXPECT_EQ (run (*whole, x, 512), run (*pieces, x, 7)) << "rate " << rate << ", voicing " << voicing;
+        }
+    }
+}
+
+TEST (AmpHeadLifecycle, EveryCpuLevelRendersWithinAHundredDecibelsOfPortable)
+{
+    // The wider levels may round differently (fused multiply-adds, an approximate square root), but
+    // never audibly; a lane or tail handled wrongly shows far above this bound. On a processor without
+    // a level, the level below it runs and the comparison still holds.
+    std::mt19937 random (5);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    std::vector<float> x (9000);
+    for (auto& v : x)
+        v = noise (random);
+
+    AmpSettings moved { 0.9f, 0.95f, 0.8f, 0.2f, 0.7f, 0.3f, 0.9f, 0.6f };
+
+    const auto render = [&] (tn::cpu::Level level, double rate, int voicing)
+    {
+        const tn::cpu::ScopedCeiling ceiling (level);
+        auto head = makeHead (voicing, AmpSettings(), rate, 300);
+        head->setParameters (moved);
+        return run (*head, x, 300);
+    };
+
+    for (const double rate : { 48000.0, 192000.0 })
+    {
+        for (int voicing = 0; voicing < AmpHead::numVoicings; ++voicing)
+        {
+            const auto portable = render (tn::cpu::Level::portable, rate, voicing);
+            float peak = 0.0f;
+            for (const float v : portable)
+                peak = std::max (peak, std::abs (v));
+            ASSERT_GT (peak, 0.1f);
+
+            for (const auto level : { tn::cpu::Level::avx2, tn::cpu::Level::avx512 })
+            {
+                const auto wide = render (level, rate, voicing);
+                float difference = 0.0f;
+                for (size_t i = 0; i < x.size(); ++i)
+                    difference = std::max (difference, std::abs (wide[i] - portable[i]));
+                EXPECT_LT (dB (difference / peak), -100.0)
+                    << tn::cpu::name (level) << ", rate " << rate << ", voicing " << voicing;
+            }
         }
     }
 }

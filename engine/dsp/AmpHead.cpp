@@ -1,23 +1,18 @@
 #include "engine/dsp/AmpHead.h"
 
 #include "engine/dsp/BiquadPair.h"
+#include "engine/dsp/CpuLevel.h"
 #include "engine/dsp/HalfBandOversampler.h"
-#include "engine/dsp/TargetClones.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__) || defined(_M_X64)
+// The head has one version for every level: built for AVX2 or AVX-512 it ran no faster (within 0.1 % of a
+// core), while the SSE2 curve runs and section pairs below save about a fifth of its time.
+#if THARNOKE_CPU_LEVELS
 #include <emmintrin.h>
-#define THARNOKE_AMP_SSE 1
-#if defined(__GNUC__) && defined(__x86_64__)
-#include <immintrin.h>
-#define THARNOKE_AMP_WIDE 1
-#endif
-#else
-#define THARNOKE_AMP_SSE 0
 #endif
 
 namespace
@@ -72,9 +67,10 @@ float asymmetricClip (float x) noexcept
     return x / std::sqrt (std::sqrt (1.0f + s2 * s2));
 }
 
-#if THARNOKE_AMP_SSE
-// Four-lane versions of the curves: the same IEEE operations in the same order as the scalar
-// ones, so they give identical samples; sqrt and division are exactly rounded in both.
+#if THARNOKE_CPU_LEVELS
+// Four-lane versions of the curves (SSE2, which every x86-64 has): the same IEEE operations in the
+// same order as the scalar ones, so they give identical samples; sqrt and division are exactly
+// rounded in both.
 __m128 softClip4 (__m128 x) noexcept
 {
     return _mm_div_ps (x, _mm_sqrt_ps (_mm_add_ps (_mm_set1_ps (1.0f), _mm_mul_ps (x, x))));
@@ -101,39 +97,6 @@ __m128 asymmetricClip4 (__m128 x) noexcept
 }
 #endif
 
-#if THARNOKE_AMP_WIDE
-// Eight-lane versions for CPUs with AVX-512VL: x / sqrt (1 + u) as x times a refined reciprocal square
-// root, within about two float roundings of the exact curves, and cheaper than a root and a division.
-#define THARNOKE_WIDE_TARGET __attribute__ ((target ("arch=x86-64-v4")))
-
-THARNOKE_WIDE_TARGET inline __m256 reciprocalSqrt8 (__m256 a) noexcept
-{
-    // One Newton step from the 14-bit estimate: r (1.5 - 0.5 a r^2).
-    const __m256 r = _mm256_rsqrt14_ps (a);
-    const __m256 halfAr = _mm256_mul_ps (_mm256_mul_ps (_mm256_set1_ps (0.5f), a), r);
-    return _mm256_mul_ps (r, _mm256_fnmadd_ps (halfAr, r, _mm256_set1_ps (1.5f)));
-}
-
-THARNOKE_WIDE_TARGET inline __m256 softClip8 (__m256 x) noexcept
-{
-    // Beyond 1e8 the curve is 1 in float; the bound keeps x^2 finite (a NaN passes through).
-    const __m256 bound = _mm256_set1_ps (1.0e8f);
-    x = _mm256_max_ps (_mm256_sub_ps (_mm256_setzero_ps(), bound), _mm256_min_ps (bound, x));
-    return _mm256_mul_ps (x, reciprocalSqrt8 (_mm256_fmadd_ps (x, x, _mm256_set1_ps (1.0f))));
-}
-
-THARNOKE_WIDE_TARGET inline __m256 asymmetricClip8 (__m256 x) noexcept
-{
-    const __m256 bound = _mm256_set1_ps (1.0e8f);
-    x = _mm256_max_ps (_mm256_sub_ps (_mm256_setzero_ps(), bound), _mm256_min_ps (bound, x));
-    const __m256 scaled = _mm256_mul_ps (_mm256_set1_ps (1.4f), x);
-    const __m256 s2 = _mm256_mul_ps (scaled, scaled);
-    const __m256 negative =
-        _mm256_mul_ps (x, _mm256_sqrt_ps (reciprocalSqrt8 (_mm256_fmadd_ps (s2, s2, _mm256_set1_ps (1.0f)))));
-    return _mm256_blendv_ps (negative, softClip8 (x), _mm256_cmp_ps (x, _mm256_setzero_ps(), _CMP_GE_OQ));
-}
-#endif
-
 /** x = curve (x) over a run of samples, four lanes at a time where it can; returns the largest |x|
     written (a NaN lane keeps the old peak). */
 template <typename Wide, typename Scalar>
@@ -141,7 +104,7 @@ float curveRun4 (float* x, int n, [[maybe_unused]] Wide wide, Scalar scalar) noe
 {
     int i = 0;
     float peak = 0.0f;
-#if THARNOKE_AMP_SSE
+#if THARNOKE_CPU_LEVELS
     const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
     __m128 peak4 = _mm_setzero_ps();
 
@@ -165,75 +128,10 @@ float curveRun4 (float* x, int n, [[maybe_unused]] Wide wide, Scalar scalar) noe
     return peak;
 }
 
-#if THARNOKE_AMP_WIDE
-/** Applies curve to every sample of x, the last partial group under a mask, so that every sample
-    goes through the same operations wherever the run starts and ends; returns the largest |x|
-    written, lane by lane. */
-template <typename Curve>
-THARNOKE_WIDE_TARGET inline __m256 curveRun8 (float* x, int n, Curve curve) noexcept
-{
-    const __m256 absMask = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
-    __m256 peak = _mm256_setzero_ps();
-    int i = 0;
-    for (; i + 8 <= n; i += 8)
-    {
-        const __m256 t = curve (_mm256_loadu_ps (x + i));
-        _mm256_storeu_ps (x + i, t);
-        peak = _mm256_max_ps (_mm256_and_ps (t, absMask), peak); // a NaN lane keeps the old peak
-    }
-
-    if (i < n)
-    {
-        const auto mask = (__mmask8) ((1u << (n - i)) - 1u);
-        const __m256 t = curve (_mm256_maskz_loadu_ps (mask, x + i));
-        _mm256_mask_storeu_ps (x + i, mask, t);
-        // The lanes past n start from 0: without a bias (the second stage) they end at 0 and leave
-        // the peak alone; the first stage's peak is not used.
-        peak = _mm256_max_ps (_mm256_and_ps (t, absMask), peak);
-    }
-    return peak;
-}
-
 /** x = first-stage curve (x * gain + bias) over a run of samples. */
-THARNOKE_WIDE_TARGET void firstStageRun (float* x, int n, int clipperType, float gain, float bias) noexcept
-{
-    const __m256 g = _mm256_set1_ps (gain);
-    const __m256 b = _mm256_set1_ps (bias);
-
-    if (clipperType == 2)
-        curveRun8 (x, n, [g, b] (__m256 v) THARNOKE_WIDE_TARGET { return asymmetricClip8 (_mm256_fmadd_ps (v, g, b)); });
-    else
-        curveRun8 (x, n, [g, b] (__m256 v) THARNOKE_WIDE_TARGET { return softClip8 (_mm256_fmadd_ps (v, g, b)); });
-}
-
-/** x = second-stage curve (x * gain) over a run of samples; returns the largest |x| written. */
-THARNOKE_WIDE_TARGET float secondStageRun (float* x, int n, int clipperType, float gain) noexcept
-{
-    if (clipperType == 1)
-    {
-        // The hard curve's cube root has no wide form: four lanes, exactly as the scalar curve.
-        const __m128 g = _mm_set1_ps (gain);
-        return curveRun4 (
-            x, n, [g] (__m128 v) noexcept { return hardClip4 (_mm_mul_ps (v, g)); },
-            [gain] (float v) noexcept { return hardClip (v * gain); });
-    }
-
-    const __m256 g = _mm256_set1_ps (gain);
-    const __m256 peak8 =
-        curveRun8 (x, n, [g] (__m256 v) THARNOKE_WIDE_TARGET { return softClip8 (_mm256_mul_ps (v, g)); });
-    alignas (32) float lanes[8];
-    _mm256_store_ps (lanes, peak8);
-    float peak = 0.0f;
-    for (const float lane : lanes)
-        peak = std::max (peak, lane);
-    return peak;
-}
-
-__attribute__ ((target ("default")))
-#endif
 void firstStageRun (float* x, int n, int clipperType, float gain, float bias) noexcept
 {
-#if THARNOKE_AMP_SSE
+#if THARNOKE_CPU_LEVELS
     const __m128 g = _mm_set1_ps (gain);
     const __m128 b = _mm_set1_ps (bias);
     const auto affine = [g, b] (__m128 v) noexcept { return _mm_add_ps (_mm_mul_ps (v, g), b); };
@@ -251,12 +149,10 @@ void firstStageRun (float* x, int n, int clipperType, float gain, float bias) no
             [gain, bias] (float v) noexcept { return softClip (v * gain + bias); });
 }
 
-#if THARNOKE_AMP_WIDE
-__attribute__ ((target ("default")))
-#endif
+/** x = second-stage curve (x * gain) over a run of samples; returns the largest |x| written. */
 float secondStageRun (float* x, int n, int clipperType, float gain) noexcept
 {
-#if THARNOKE_AMP_SSE
+#if THARNOKE_CPU_LEVELS
     const __m128 g = _mm_set1_ps (gain);
     if (clipperType == 1)
         return curveRun4 (
@@ -291,11 +187,11 @@ double dcBlockerCoefficient (double cutoffHz, double rate) noexcept
     first five samples and the last five are taken section by section around the loop. Lane by
     lane the operations are those of the scalar sections, so the samples are the same; between
     the sections the signal stays in double. */
-THARNOKE_WIDE_CLONES void toneStackRun (BiquadSection* const* sections, float* x, int n) noexcept
+void toneStackRun (BiquadSection* const* sections, float* x, int n) noexcept
 {
     constexpr int depth = 5; // how far the last section runs behind the first
 
-#if THARNOKE_BIQUAD_PAIR
+#if THARNOKE_CPU_LEVELS
     if (n >= depth)
     {
         // Sample j goes through the first depth - j sections ahead of the loop.
@@ -548,7 +444,7 @@ void AmpHead::process (const float* input, float* output, int numSamples) noexce
     runToneAndOutput (output, n);
 }
 
-THARNOKE_WIDE_CLONES void AmpHead::runDrivenPath (float* samples, int numSamples) noexcept
+void AmpHead::runDrivenPath (float* samples, int numSamples) noexcept
 {
     // Work on local copies so the filter states stay in registers. Each control step is one chunk
     // run stage by stage (the curves at full width), which gives the same samples as running the
@@ -607,7 +503,7 @@ THARNOKE_WIDE_CLONES void AmpHead::runDrivenPath (float* samples, int numSamples
         const int longest = std::max ({input.length, shelved.length, blocked.length, output.length});
 
         int i = 0;
-#if THARNOKE_BIQUAD_PAIR
+#if THARNOKE_CPU_LEVELS
         // While the input, shelf and output steps are all busy, their eight sections run side by
         // side in four pairs: lane by lane the same operations as the scalar sections.
         const int paired = std::min ({input.length, shelved.length, output.length});
@@ -657,8 +553,8 @@ THARNOKE_WIDE_CLONES void AmpHead::runDrivenPath (float* samples, int numSamples
         for (; i < longest; ++i)
         {
             if (i < output.length)
-                out[i] = (float) p3.processUnrounded (lp2.processUnrounded (lp1.processUnrounded (out[i]))) *
-                         normaliser;
+                out[i] =
+                    (float) p3.processUnrounded (lp2.processUnrounded (lp1.processUnrounded (out[i]))) * normaliser;
             if (i < blocked.length)
                 mid[i] = (float) blocker.processSpread (mid[i] - offset, blockerCoefficient);
             if (i < shelved.length)

@@ -1,11 +1,9 @@
 #include "engine/dsp/TriBandSaturator.h"
 
-#include "engine/dsp/BandSplitPipeline.h"
 #include "engine/dsp/BiquadPair.h"
 #include "engine/dsp/CpuLevel.h"
 #include "engine/dsp/HalfBandOversampler.h"
 #include "engine/dsp/HalfBandSections.h"
-#include "engine/dsp/VectorLanes.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -15,6 +13,9 @@
 #include <cstring>
 
 #if THARNOKE_CPU_LEVELS
+#include "engine/dsp/BandSplitPipeline.h"
+#include "engine/dsp/VectorLanes.h"
+
 #include <emmintrin.h>
 #endif
 
@@ -271,8 +272,6 @@ inline void shapeBand<fuzz> (const float* x, float* out, int length, float gain,
         out[i] = (curve<fuzz> (x[i] * gain) - zero) * normaliser;
 }
 
-#endif
-
 /** One band's DC blocker and mix over a segment while its mix holds at m > 0. */
 struct SteadyBlend
 {
@@ -340,6 +339,7 @@ THARNOKE_TARGET_AVX2 THARNOKE_ALWAYS_INLINE int blendSteadyMixes (SteadyBlend* r
     }
     return i;
 }
+#endif
 } // namespace
 
 TriBandSaturator::TriBandSaturator()
@@ -577,8 +577,12 @@ void TriBandSaturator::processOversampled (float* data, int numOversampled, cons
     float peak[3] = {0.0f, 0.0f, 0.0f};
     const int period = controlStep * oversamplingFactor;
     using Segment = void (TriBandSaturator::*) (float*, int, float*, const float*) noexcept;
-    const auto segment = tn::cpu::pick<Segment> (&TriBandSaturator::processSegment<type>,
-                                                 &TriBandSaturator::processSegmentAvx2<type>, nullptr);
+#if THARNOKE_CPU_LEVELS
+    const Segment avx2 = &TriBandSaturator::processSegmentAvx2<type>;
+#else
+    const Segment avx2 = nullptr;
+#endif
+    const auto segment = tn::cpu::pick<Segment> (&TriBandSaturator::processSegment<type>, avx2, nullptr);
 
     // Cut the block at the control steps, so the per-sample loop runs free of control work.
     for (int i = 0; i < numOversampled;)
@@ -606,6 +610,7 @@ void TriBandSaturator::processOversampled (float* data, int numOversampled, cons
     }
 }
 
+#if THARNOKE_CPU_LEVELS
 template <int type>
 THARNOKE_TARGET_AVX2 void TriBandSaturator::processSegmentAvx2 (float* data, int length, float* peak,
                                                                 const float* source) noexcept
@@ -731,6 +736,8 @@ THARNOKE_TARGET_AVX2 void TriBandSaturator::processSegmentAvx2 (float* data, int
     for (int i = 0; i < length; ++i)
         data[i] = low[i] + mid[i] + high[i];
 }
+
+#endif
 
 template <int type>
 void TriBandSaturator::processSegment (float* data, int length, float* peak, const float* source) noexcept

@@ -1,6 +1,9 @@
 // 8x oversampling up and down of one block, as the amp head (two channels) and the saturator (one)
-// run it: JUCE's polyphase IIR oversampler against HalfBandOversampler, which gives the same samples.
+// run it: JUCE's polyphase IIR oversampler against HalfBandOversampler, which gives the same samples,
+// at each processor level (cpu: 0 portable, 1 avx2, 2 avx512).
 
+#include "bench/BenchStatistics.h"
+#include "engine/dsp/CpuLevel.h"
 #include "engine/dsp/HalfBandOversampler.h"
 
 #include <benchmark/benchmark.h>
@@ -47,6 +50,13 @@ void oversamplingJuce (benchmark::State& state)
 void oversamplingHalfBand (benchmark::State& state)
 {
     const int numChannels = (int) state.range (0);
+    const auto level = (tn::cpu::Level) state.range (1);
+    if (level > tn::cpu::detected())
+    {
+        state.SkipWithError ("level not available on this processor");
+        return;
+    }
+    tn::cpu::ScopedCeiling ceiling (level);
     HalfBandOversampler oversampler (numChannels, 3);
     oversampler.initProcessing (blockSize);
     auto channels = noiseChannels (numChannels);
@@ -64,4 +74,9 @@ void oversamplingHalfBand (benchmark::State& state)
 } // namespace
 
 BENCHMARK (oversamplingJuce)->Arg (1)->Arg (2)->ArgName ("channels");
-BENCHMARK (oversamplingHalfBand)->Arg (1)->Arg (2)->ArgName ("channels");
+BENCHMARK (oversamplingHalfBand)
+    ->ArgsProduct ({{1, 2}, {0, 1, 2}})
+    ->ArgNames ({"channels", "cpu"})
+    ->Repetitions (3)
+    ->ComputeStatistics ("min", minimumOf)
+    ->ReportAggregatesOnly (true);

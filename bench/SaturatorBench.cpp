@@ -1,4 +1,7 @@
+#include "engine/dsp/CpuLevel.h"
 #include "engine/dsp/TriBandSaturator.h"
+
+#include "bench/BenchStatistics.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -6,13 +9,22 @@
 #include <cmath>
 #include <vector>
 
-// The saturator alone, all three bands mixed in (the costliest setting), on a bass-like signal.
-// cpu_pct is the share of one core: time per block / block duration x 100.
+// The saturator alone, all three bands driven hard and mixed in (the costliest setting), on a bass-like
+// signal, at each processor level (cpu: 0 portable, 1 avx2, 2 avx512), so its versions compare in one run.
+// core_pct is the share of one core: time per block / block duration x 100.
 static void BM_TriBandSaturator (benchmark::State& state)
 {
     const double sampleRate = (double) state.range (0);
     const int blockSize = (int) state.range (1);
     const int type = (int) state.range (2);
+    const auto level = (tn::cpu::Level) state.range (3);
+
+    if (level > tn::cpu::detected())
+    {
+        state.SkipWithError ("level not available on this processor");
+        return;
+    }
+    tn::cpu::ScopedCeiling ceiling (level);
 
     juce::ScopedNoDenormals noDenormals;
 
@@ -22,9 +34,9 @@ static void BM_TriBandSaturator (benchmark::State& state)
     SaturationSettings settings;
     settings.enabled = true;
     settings.type = type;
-    settings.lowDrive = 0.4f;
-    settings.midDrive = 0.6f;
-    settings.highDrive = 0.5f;
+    settings.lowDrive = 0.8f;
+    settings.midDrive = 0.9f;
+    settings.highDrive = 0.8f;
     settings.lowMix = 0.5f;
     settings.midMix = 0.7f;
     settings.highMix = 0.5f;
@@ -59,5 +71,8 @@ static void BM_TriBandSaturator (benchmark::State& state)
 }
 
 BENCHMARK (BM_TriBandSaturator)
-    ->ArgNames ({"rate", "block", "type"})
-    ->ArgsProduct ({{48000, 96000}, {64, 512}, {0, 1, 2}});
+    ->ArgNames ({"rate", "block", "type", "cpu"})
+    ->ArgsProduct ({{48000, 96000}, {64, 512}, {0, 1, 2}, {0, 1, 2}})
+    ->Repetitions (3)
+    ->ComputeStatistics ("min", minimumOf)
+    ->ReportAggregatesOnly (true);

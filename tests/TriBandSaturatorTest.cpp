@@ -1,4 +1,5 @@
 #include "engine/dsp/TriBandSaturator.h"
+#include "engine/dsp/CpuLevel.h"
 #include "tests/AllocationCounter.h"
 #include "tests/TestSignals.h"
 
@@ -351,4 +352,58 @@ TEST (TriBandSaturatorRealtime, ProcessAllocatesNothingAfterPrepare)
         sat.process (block.data(), 512);
     }
     EXPECT_EQ (scope.count(), 0u);
+}
+
+// The processor levels run different versions of the split, the blockers and the up-sampling; a
+// render of the same input must agree with the portable one to float rounding. The settings walk
+// through steady, ramping and resting mixes, at 8x (up-sampling inside the split) and at 4x.
+TEST (TriBandSaturatorLevels, EveryLevelRendersAsThePortableOne)
+{
+    const auto render = [] (tn::cpu::Level level, double rate, int type)
+    {
+        tn::cpu::ScopedCeiling ceiling (level);
+        TriBandSaturator sat;
+        sat.prepare (rate, 512);
+        auto s = cleanSplit();
+        s.type = type;
+        s.lowDrive = s.midDrive = s.highDrive = 0.9f;
+        s.lowMix = 0.5f, s.midMix = 0.7f, s.highMix = 0.4f;
+
+        auto signal = TestSignals::sine (55.0, 0.6f, 12000, rate);
+        const auto hiss = noise (12000, 7);
+        for (size_t i = 0; i < signal.size(); ++i)
+            signal[i] += 0.2f * hiss[i];
+
+        for (int start = 0, block = 0; start < (int) signal.size(); ++block)
+        {
+            s.highMix = block == 6 ? 0.0f : (block == 14 ? 0.8f : s.highMix); // rests, then ramps back
+            s.midMix = block == 10 ? 0.2f : s.midMix;
+            sat.setParameters (s);
+            const int n = std::min (64 + (block * 97) % 449, (int) signal.size() - start);
+            sat.process (signal.data() + start, n);
+            start += n;
+        }
+        return signal;
+    };
+
+    for (double rate : {48000.0, 96000.0})
+        for (int type = 0; type < 3; ++type)
+        {
+            const auto portable = render (tn::cpu::Level::portable, rate, type);
+            float peak = 0.0f;
+            for (float x : portable)
+                peak = std::max (peak, std::abs (x));
+            ASSERT_GT (peak, 0.1f);
+
+            for (int level = 1; level <= (int) tn::cpu::detected(); ++level)
+            {
+                SCOPED_TRACE (std::string (tn::cpu::name ((tn::cpu::Level) level)) + ", " +
+                              std::to_string ((int) rate) + " Hz, type " + std::to_string (type));
+                const auto other = render ((tn::cpu::Level) level, rate, type);
+                float worst = 0.0f;
+                for (size_t i = 0; i < portable.size(); ++i)
+                    worst = std::max (worst, std::abs (other[i] - portable[i]));
+                EXPECT_LT (worst, 1.0e-5f * peak); // -100 dB of the peak
+            }
+        }
 }

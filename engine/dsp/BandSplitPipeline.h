@@ -10,20 +10,20 @@ struct QuadSections
 {
     lanes::Quad b0, b1, b2, a1, a2, s1, s2;
 
-    THARNOKE_WIDE_INLINE QuadSections (const BiquadSection& l0, const BiquadSection& l1, const BiquadSection& l2,
-                                       const BiquadSection& l3) noexcept
-        : b0 (lanes::gather (l0.b0, l1.b0, l2.b0, l3.b0))
-        , b1 (lanes::gather (l0.b1, l1.b1, l2.b1, l3.b1))
-        , b2 (lanes::gather (l0.b2, l1.b2, l2.b2, l3.b2))
-        , a1 (lanes::gather (l0.a1, l1.a1, l2.a1, l3.a1))
-        , a2 (lanes::gather (l0.a2, l1.a2, l2.a2, l3.a2))
-        , s1 (lanes::gather (l0.s1, l1.s1, l2.s1, l3.s1))
-        , s2 (lanes::gather (l0.s2, l1.s2, l2.s2, l3.s2))
+    THARNOKE_TARGET_AVX2 THARNOKE_ALWAYS_INLINE QuadSections (const BiquadSection& l0, const BiquadSection& l1,
+                                                              const BiquadSection& l2, const BiquadSection& l3) noexcept
+        : b0 (lanes::Quad{l0.b0, l1.b0, l2.b0, l3.b0})
+        , b1 (lanes::Quad{l0.b1, l1.b1, l2.b1, l3.b1})
+        , b2 (lanes::Quad{l0.b2, l1.b2, l2.b2, l3.b2})
+        , a1 (lanes::Quad{l0.a1, l1.a1, l2.a1, l3.a1})
+        , a2 (lanes::Quad{l0.a2, l1.a2, l2.a2, l3.a2})
+        , s1 (lanes::Quad{l0.s1, l1.s1, l2.s1, l3.s1})
+        , s2 (lanes::Quad{l0.s2, l1.s2, l2.s2, l3.s2})
     {
     }
 
-    THARNOKE_WIDE_INLINE void saveTo (BiquadSection& l0, BiquadSection& l1, BiquadSection& l2,
-                                      BiquadSection& l3) const noexcept
+    THARNOKE_TARGET_AVX2 THARNOKE_ALWAYS_INLINE void saveTo (BiquadSection& l0, BiquadSection& l1, BiquadSection& l2,
+                                                             BiquadSection& l3) const noexcept
     {
         BiquadSection* sections[4] = {&l0, &l1, &l2, &l3};
         for (int k = 0; k < 4; ++k)
@@ -31,14 +31,15 @@ struct QuadSections
     }
 
     /** Lanes not active keep their states (their output is of no use). */
-    template <bool masked> THARNOKE_WIDE_INLINE lanes::Quad process (lanes::Quad x, lanes::QuadMask active) noexcept
+    template <bool masked>
+    THARNOKE_TARGET_AVX2 THARNOKE_ALWAYS_INLINE lanes::Quad process (lanes::Quad x, lanes::QuadMask active) noexcept
     {
         // The state from the output in one step, so its recurrence is two operations long.
         const lanes::Quad y = b0 * x + s1;
         const lanes::Quad next1 = (b1 * x + s2) - a1 * y;
         const lanes::Quad next2 = b2 * x - a2 * y;
-        s1 = masked ? (active ? next1 : s1) : next1;
-        s2 = masked ? (active ? next2 : s2) : next2;
+        s1 = masked ? lanes::select (active, next1, s1) : next1;
+        s2 = masked ? lanes::select (active, next2, s2) : next2;
         return y;
     }
 };
@@ -53,16 +54,17 @@ class BandSplitPipeline
 public:
     static constexpr int depth = 3;
 
-    THARNOKE_WIDE_INLINE BandSplitPipeline (LinkwitzRileyCrossover& lowMid, LinkwitzRileyCrossover& midHigh,
-                                            BiquadSection& allPass) noexcept
+    THARNOKE_TARGET_AVX2 THARNOKE_ALWAYS_INLINE BandSplitPipeline (LinkwitzRileyCrossover& lowMid,
+                                                                   LinkwitzRileyCrossover& midHigh,
+                                                                   BiquadSection& allPass) noexcept
         : outer (lowMid.lowPass1, lowMid.highPass1, midHigh.lowPass2, midHigh.highPass2)
         , inner (lowMid.lowPass2, lowMid.highPass2, midHigh.lowPass1, midHigh.highPass1)
         , allPassSection (allPass)
     {
     }
 
-    THARNOKE_WIDE_INLINE void saveTo (LinkwitzRileyCrossover& lowMid, LinkwitzRileyCrossover& midHigh,
-                                      BiquadSection& allPass) const noexcept
+    THARNOKE_TARGET_AVX2 THARNOKE_ALWAYS_INLINE void
+    saveTo (LinkwitzRileyCrossover& lowMid, LinkwitzRileyCrossover& midHigh, BiquadSection& allPass) const noexcept
     {
         outer.saveTo (lowMid.lowPass1, lowMid.highPass1, midHigh.lowPass2, midHigh.highPass2);
         inner.saveTo (lowMid.lowPass2, lowMid.highPass2, midHigh.lowPass1, midHigh.highPass1);
@@ -74,10 +76,10 @@ public:
         and writes low[i - 2], mid[i - 3] and high[i - 3]. masked: for the steps where some stage
         is still filling or already drained (i < depth or i >= length). */
     template <bool masked>
-    THARNOKE_WIDE_INLINE void step (double x, int i, int length, float* low, float* mid, float* high) noexcept
+    THARNOKE_TARGET_AVX2 THARNOKE_ALWAYS_INLINE void step (double x, int i, int length, float* low, float* mid,
+                                                           float* high) noexcept
     {
         using namespace lanes;
-        typedef long long Index __attribute__ ((vector_size (32)));
 
         QuadMask outerActive{}, innerActive{};
         if constexpr (masked)
@@ -92,8 +94,8 @@ public:
 
         // Outer lanes: the first split's low and high pass 1, the second split's pass 2;
         // inner lanes: the first split's pass 2, the second split's pass 1 on the first's high side.
-        const Quad outerIn = __builtin_shuffle (broadcast (x), innerOut, Index{0, 0, 6, 7});
-        const Quad innerIn = __builtin_shuffle (outerOut, innerOut, Index{0, 1, 5, 5});
+        const Quad outerIn = __builtin_shufflevector (broadcast (x), innerOut, 0, 0, 6, 7);
+        const Quad innerIn = __builtin_shufflevector (outerOut, innerOut, 0, 1, 5, 5);
         const double allPassIn = innerOut[0];
 
         outerOut = outer.process<masked> (outerIn, outerActive);

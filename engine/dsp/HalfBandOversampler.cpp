@@ -1,6 +1,6 @@
 #include "engine/dsp/HalfBandOversampler.h"
+#include "engine/dsp/CpuLevel.h"
 #include "engine/dsp/HalfBandSections.h"
-#include "engine/dsp/VectorLanes.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -14,8 +14,8 @@ using namespace halfband;
 
 /** Three up-sampling stages in one loop, so the stages' filter recurrences overlap in the
     processor instead of running one block after another. */
-THARNOKE_INLINE void upThroughThreeStages (Cascade* const* cascades, const float* sourceLeft, const float* sourceRight,
-                                           float* left, float* right, int n) noexcept
+THARNOKE_ALWAYS_INLINE void upThroughThreeStages (Cascade* const* cascades, const float* sourceLeft,
+                                                  const float* sourceRight, float* left, float* right, int n) noexcept
 {
     EightTimesUp up (cascades);
 
@@ -50,9 +50,9 @@ inline Halves combine (Lanes y, std::array<float, 2>& delay) noexcept
     through the top stage, their outputs in two pairs through the middle one, one pair through
     the first. With one channel, lanes 2 and 3 repeat channel 0 as in the stage-by-stage run. */
 template <int d0, int l0, int d1, int l1, int d2, int l2>
-THARNOKE_INLINE void downThroughThreeStages (Cascade* const* cascades, std::array<float, 2>* const* delays,
-                                             const float* left, const float* right, float* outputLeft,
-                                             float* outputRight, int n) noexcept
+THARNOKE_ALWAYS_INLINE void downThroughThreeStages (Cascade* const* cascades, std::array<float, 2>* const* delays,
+                                                    const float* left, const float* right, float* outputLeft,
+                                                    float* outputRight, int n) noexcept
 {
     Sections<d0, l0> first (*cascades[0]);
     Sections<d1, l1> second (*cascades[1]);
@@ -92,15 +92,15 @@ THARNOKE_INLINE void downThroughThreeStages (Cascade* const* cascades, std::arra
     third.saveTo (*cascades[2]);
 }
 
-// The designs at 8x, once for the x86-64 baseline and once for processors with AVX2 and FMA, where
-// the sections' multiply-adds fuse (the same filters, rounded once instead of twice).
+// The designs at 8x, once portable (JUCE's samples, bit for bit) and once for processors with AVX2 and
+// FMA, where the sections' multiply-adds fuse (the same filters, rounded once instead of twice).
 void upAtEightTimes (Cascade* const* cascades, const float* sourceLeft, const float* sourceRight, float* left,
                      float* right, int n) noexcept
 {
     upThroughThreeStages (cascades, sourceLeft, sourceRight, left, right, n);
 }
 
-THARNOKE_WIDE_TARGET void upAtEightTimesWide (Cascade* const* cascades, const float* sourceLeft,
+THARNOKE_TARGET_AVX2 void upAtEightTimesAvx2 (Cascade* const* cascades, const float* sourceLeft,
                                               const float* sourceRight, float* left, float* right, int n) noexcept
 {
     upThroughThreeStages (cascades, sourceLeft, sourceRight, left, right, n);
@@ -112,7 +112,7 @@ void downAtEightTimes (Cascade* const* cascades, std::array<float, 2>* const* de
     downThroughThreeStages<3, 3, 2, 2, 2, 1> (cascades, delays, left, right, outputLeft, outputRight, n);
 }
 
-THARNOKE_WIDE_TARGET void downAtEightTimesWide (Cascade* const* cascades, std::array<float, 2>* const* delays,
+THARNOKE_TARGET_AVX2 void downAtEightTimesAvx2 (Cascade* const* cascades, std::array<float, 2>* const* delays,
                                                 const float* left, const float* right, float* outputLeft,
                                                 float* outputRight, int n) noexcept
 {
@@ -140,9 +140,8 @@ struct HalfBandOversampler::Stage
     float* pointers[2]{};
 };
 
-HalfBandOversampler::HalfBandOversampler (int channels, int numStages, bool fusedMultiplyAdd)
+HalfBandOversampler::HalfBandOversampler (int channels, int numStages)
     : numChannels (std::clamp (channels, 1, 2))
-    , wideUnits (fusedMultiplyAdd && lanes::wideUnitsAvailable())
 {
     for (int n = 0; n < numStages; ++n)
     {
@@ -192,8 +191,8 @@ float* const* HalfBandOversampler::processSamplesUp (const float* const* input, 
     Cascade* cascades[3];
     if (fusedUpStages (cascades))
     {
-        (wideUnits ? upAtEightTimesWide : upAtEightTimes) (cascades, source[0], source[1], stages[2]->pointers[0],
-                                                           stages[2]->pointers[1], numSamples);
+        tn::cpu::pick<decltype (&upAtEightTimes)> (upAtEightTimes, upAtEightTimesAvx2, nullptr) (
+            cascades, source[0], source[1], stages[2]->pointers[0], stages[2]->pointers[1], numSamples);
         finishUp();
         return stages.back()->pointers;
     }
@@ -256,8 +255,8 @@ void HalfBandOversampler::processSamplesDown (float* const* output, int numSampl
         std::array<float, 2>* delays[3] = {&stages[0]->delay, &stages[1]->delay, &stages[2]->delay};
         const float* left = stages[2]->pointers[0];
         const float* right = numChannels > 1 ? stages[2]->pointers[1] : left;
-        (wideUnits ? downAtEightTimesWide : downAtEightTimes) (cascades, delays, left, right, output[0],
-                                                               numChannels > 1 ? output[1] : nullptr, numSamples);
+        tn::cpu::pick<decltype (&downAtEightTimes)> (downAtEightTimes, downAtEightTimesAvx2, nullptr) (
+            cascades, delays, left, right, output[0], numChannels > 1 ? output[1] : nullptr, numSamples);
         for (auto& stage : stages)
             stage->down.snapStates();
         return;

@@ -1,10 +1,9 @@
 #include "engine/dsp/TriBandSaturator.h"
 
-#include "engine/dsp/BandSplitPipeline.h"
 #include "engine/dsp/BiquadPair.h"
+#include "engine/dsp/CpuLevel.h"
 #include "engine/dsp/HalfBandOversampler.h"
 #include "engine/dsp/HalfBandSections.h"
-#include "engine/dsp/VectorLanes.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -13,11 +12,11 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#define THARNOKE_SATURATOR_SSE2 1
+#if THARNOKE_CPU_LEVELS
+#include "engine/dsp/BandSplitPipeline.h"
+#include "engine/dsp/VectorLanes.h"
+
 #include <emmintrin.h>
-#else
-#define THARNOKE_SATURATOR_SSE2 0
 #endif
 
 namespace
@@ -130,7 +129,7 @@ inline void shapeBand (const float* x, float* out, int length, float gain, float
         out[i] = (curve<type> (x[i] * gain) - zero) * normaliser;
 }
 
-#if THARNOKE_SATURATOR_SSE2
+#if THARNOKE_CPU_LEVELS
 /** TUBE four samples at a time: the same float operations as the scalar curve, lane by lane,
     with both knees computed and the right one picked by the sign of u. */
 template <>
@@ -273,8 +272,6 @@ inline void shapeBand<fuzz> (const float* x, float* out, int length, float gain,
         out[i] = (curve<fuzz> (x[i] * gain) - zero) * normaliser;
 }
 
-#endif
-
 /** One band's DC blocker and mix over a segment while its mix holds at m > 0. */
 struct SteadyBlend
 {
@@ -290,10 +287,10 @@ struct SteadyBlend
     blocker's recurrence is unrolled over the four (each output is the decayed previous output plus
     the decayed input differences since), so its chain takes one step per four samples. Returns how
     many samples it did; the rest, fewer than four, are the caller's. */
-template <int count> THARNOKE_WIDE_INLINE int blendSteadyMixes (SteadyBlend* runs, int length) noexcept
+template <int count>
+THARNOKE_TARGET_AVX2 THARNOKE_ALWAYS_INLINE int blendSteadyMixes (SteadyBlend* runs, int length) noexcept
 {
     using namespace lanes;
-    typedef long long Index __attribute__ ((vector_size (32)));
 
     Quad decay[count], decay2[count], powers[count], amount[count], output[count];
     Floats4 peaks[count];
@@ -302,7 +299,7 @@ template <int count> THARNOKE_WIDE_INLINE int blendSteadyMixes (SteadyBlend* run
         const double c = runs[b].coefficient;
         decay[b] = broadcast (c);
         decay2[b] = broadcast (c * c);
-        powers[b] = gather (c, c * c, c * c * c, (c * c) * (c * c));
+        powers[b] = Quad{c, c * c, c * c * c, (c * c) * (c * c)};
         amount[b] = broadcast ((double) runs[b].m);
         output[b] = broadcast (runs[b].previousOutput);
         peaks[b] = Floats4{} + runs[b].peak;
@@ -314,11 +311,11 @@ template <int count> THARNOKE_WIDE_INLINE int blendSteadyMixes (SteadyBlend* run
         for (int b = 0; b < count; ++b)
         {
             const Quad s = load (runs[b].shaped + i);
-            const Quad differences = decay[b] * (s - loadUnaligned (runs[b].shaped + i - 1));
-            Quad sums = differences + decay[b] * __builtin_shuffle (differences, Quad{}, Index{4, 0, 1, 2});
-            sums = sums + decay2[b] * __builtin_shuffle (sums, Quad{}, Index{4, 4, 0, 1});
+            const Quad differences = decay[b] * (s - load (runs[b].shaped + i - 1));
+            Quad sums = differences + decay[b] * __builtin_shufflevector (differences, Quad{}, 4, 0, 1, 2);
+            sums = sums + decay2[b] * __builtin_shufflevector (sums, Quad{}, 4, 4, 0, 1);
             const Quad blocked = sums + powers[b] * output[b];
-            output[b] = __builtin_shuffle (blocked, Index{3, 3, 3, 3});
+            output[b] = __builtin_shufflevector (blocked, blocked, 3, 3, 3, 3);
 
             float* y = runs[b].y + i;
             const Quad dry = load (y);
@@ -327,7 +324,8 @@ template <int count> THARNOKE_WIDE_INLINE int blendSteadyMixes (SteadyBlend* run
 
             // As std::max (peak, |y|): a NaN sample leaves the peak alone.
             const Floats4 magnitude = (Floats4) ((Ints4) mixed & 0x7fffffff);
-            peaks[b] = magnitude > peaks[b] ? magnitude : peaks[b];
+            const Ints4 larger = magnitude > peaks[b];
+            peaks[b] = (Floats4) (((Ints4) magnitude & larger) | ((Ints4) peaks[b] & ~larger));
         }
     }
 
@@ -341,6 +339,7 @@ template <int count> THARNOKE_WIDE_INLINE int blendSteadyMixes (SteadyBlend* run
     }
     return i;
 }
+#endif
 } // namespace
 
 TriBandSaturator::TriBandSaturator()
@@ -373,8 +372,7 @@ void TriBandSaturator::prepare (double newSampleRate, int newBlockSize)
     oversamplingFactor = 1 << stages;
     oversampledRate = sampleRate * oversamplingFactor;
 
-    wideUnits = lanes::wideUnitsAvailable();
-    oversampler = std::make_unique<HalfBandOversampler> (1, stages, true);
+    oversampler = std::make_unique<HalfBandOversampler> (1, stages);
     oversampler->initProcessing (blockSize);
 
     wetBuffer.setSize (1, blockSize);
@@ -514,7 +512,7 @@ template <typename Load>
 void TriBandSaturator::splitBands (Load&& load, int length, float* low, float* mid, float* high) noexcept
 {
     // The all-pass gives the low band the phase turn of the mid/high split, so the bands sum flat.
-#if THARNOKE_SATURATOR_SSE2
+#if THARNOKE_CPU_LEVELS
     // The low and the high side of each crossover run as pairs: one register, half the instructions.
     BiquadPair first (lowMidSplit.lowPass1, lowMidSplit.highPass1);
     BiquadPair second (lowMidSplit.lowPass2, lowMidSplit.highPass2);
@@ -578,6 +576,13 @@ void TriBandSaturator::processOversampled (float* data, int numOversampled, cons
 {
     float peak[3] = {0.0f, 0.0f, 0.0f};
     const int period = controlStep * oversamplingFactor;
+    using Segment = void (TriBandSaturator::*) (float*, int, float*, const float*) noexcept;
+#if THARNOKE_CPU_LEVELS
+    const Segment avx2 = &TriBandSaturator::processSegmentAvx2<type>;
+#else
+    const Segment avx2 = nullptr;
+#endif
+    const auto segment = tn::cpu::pick<Segment> (&TriBandSaturator::processSegment<type>, avx2, nullptr);
 
     // Cut the block at the control steps, so the per-sample loop runs free of control work.
     for (int i = 0; i < numOversampled;)
@@ -591,10 +596,7 @@ void TriBandSaturator::processOversampled (float* data, int numOversampled, cons
         const int length = std::min (controlCounter, numOversampled - i);
         controlCounter -= length - 1;
         const float* segmentSource = source != nullptr ? source + i / maxOversampling : nullptr;
-        if (wideUnits)
-            processSegmentWide<type> (data + i, length, peak, segmentSource);
-        else
-            processSegment<type> (data + i, length, peak, segmentSource);
+        (this->*segment) (data + i, length, peak, segmentSource);
         i += length;
     }
 
@@ -608,8 +610,9 @@ void TriBandSaturator::processOversampled (float* data, int numOversampled, cons
     }
 }
 
+#if THARNOKE_CPU_LEVELS
 template <int type>
-THARNOKE_WIDE_TARGET void TriBandSaturator::processSegmentWide (float* data, int length, float* peak,
+THARNOKE_TARGET_AVX2 void TriBandSaturator::processSegmentAvx2 (float* data, int length, float* peak,
                                                                 const float* source) noexcept
 {
     // The two passes of processSegment: the split, then each band's curve, blocker and mix.
@@ -733,6 +736,8 @@ THARNOKE_WIDE_TARGET void TriBandSaturator::processSegmentWide (float* data, int
     for (int i = 0; i < length; ++i)
         data[i] = low[i] + mid[i] + high[i];
 }
+
+#endif
 
 template <int type>
 void TriBandSaturator::processSegment (float* data, int length, float* peak, const float* source) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/dsp/BiquadSection.h"
+#include "engine/dsp/CpuLevel.h"
 #include "engine/dsp/LinearSmoother.h"
 #include "engine/dsp/LinkwitzRileyCrossover.h"
 
@@ -117,13 +118,13 @@ private:
 
     /** processSegment for processors with AVX2 and FMA: the split's four stages in two sets of four
         double lanes, and the blockers four samples a step. */
-    template <int type> void processSegmentWide (float* data, int length, float* peak, const float* source) noexcept;
+    template <int type>
+    THARNOKE_TARGET_AVX2 void processSegmentAvx2 (float* data, int length, float* peak, const float* source) noexcept;
 
     double sampleRate = 48000.0;
     double oversampledRate = 192000.0;
     int blockSize = 512;
     int oversamplingFactor = 4;
-    bool wideUnits = false;
 
     std::unique_ptr<HalfBandOversampler> oversampler;
     halfband::Cascade* upStages[3]{};

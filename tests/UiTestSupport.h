@@ -10,8 +10,18 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
+#include <functional>
 #include <memory>
+
+namespace juce
+{
+// One turn of the platform's message loop, the step MessageManager::runDispatchLoop repeats; JUCE declares it
+// only inside its own sources.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace ui_test
 {
@@ -35,6 +45,63 @@ inline void click (juce::Component& c, juce::Point<float> from, juce::Point<floa
 }
 
 inline void click (juce::Component& c, juce::Point<float> at, bool right = false) { click (c, at, at, right); }
+
+/** Runs the message loop (window events, timers, posted messages) until the condition holds; false when it
+    still does not after the timeout. The condition is checked only once everything waiting was dispatched, as
+    the app has done before the next thing the user does reaches it. */
+inline bool runMessagesUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
+{
+    const auto end = juce::Time::currentTimeMillis() + timeoutMs;
+    for (;;)
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+        if (condition())
+            return true;
+        if (juce::Time::currentTimeMillis() >= end)
+            return false;
+        juce::Thread::sleep (1);
+    }
+}
+
+/** Lets a test put windows on a bare X server. The test binary is no JUCE application, so JUCE leaves Xlib's
+    default error handler, which ends the process at the first error, and setting up a window on a server that no
+    window manager has prepared sends one (a protocol atom nobody created yet). The app ignores X errors; a test
+    calling this does too. */
+inline void ignoreXErrors()
+{
+    using Handler = int (*) (void*, void*);
+    if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY))
+        if (auto* setHandler = reinterpret_cast<Handler (*) (Handler)> (::dlsym (x11, "XSetErrorHandler")))
+            setHandler ([] (void*, void*) { return 0; });
+}
+
+/** A left click in the middle of a component on the desktop, handed to its window as the mouse sends it. */
+inline void clickThroughWindow (juce::Component& c)
+{
+    auto* peer = c.getPeer();
+    if (peer == nullptr)
+        return;
+    const auto at = peer->getComponent().getLocalPoint (&c, c.getLocalBounds().getCentre().toFloat());
+    const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    auto time = juce::Time::currentTimeMillis();
+    for (const auto mods : { juce::ModifierKeys(), left, juce::ModifierKeys() }) // move, press, release
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                ++time);
+}
+
+/** Types text into a window key by key, capitals with shift held, as the keyboard sends it. */
+inline void typeInto (juce::ComponentPeer& peer, const juce::String& text)
+{
+    for (auto t = text.getCharPointer(); ! t.isEmpty(); ++t)
+    {
+        const auto c = *t;
+        const auto mods = juce::CharacterFunctions::isUpperCase (c) ? juce::ModifierKeys::shiftModifier : 0;
+        peer.handleKeyPress (juce::KeyPress ((int) c, juce::ModifierKeys (mods), c));
+    }
+}
 
 /** The component and its children as the window would show them. */
 inline juce::Image render (juce::Component& c, float scale = 1.0f)

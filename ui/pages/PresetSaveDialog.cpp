@@ -18,6 +18,15 @@ std::unique_ptr<juce::AlertWindow> makeSaveDialog (const juce::String& proposal,
     dialog->addTextEditor ("name", proposal, {}, false);
     dialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    // The dialog hands its focus to the first child in focus order, and the alert window puts its buttons first:
+    // the focus would land on Save, typed keys would go nowhere and Return would save under the proposal. The
+    // field goes first instead; it selects its text when focused, so typing replaces the proposal, and the keys
+    // it leaves alone (Return, Escape) still reach the buttons' shortcuts.
+    for (auto* child : dialog->getChildren())
+        if (dynamic_cast<juce::Button*> (child) != nullptr)
+            child->setExplicitFocusOrder (2);
+    dialog->getTextEditor ("name")->setExplicitFocusOrder (1);
     return dialog;
 }
 

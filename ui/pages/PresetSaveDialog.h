@@ -14,7 +14,8 @@ namespace tn::ui::detail
 juce::String proposedPresetName (const PresetManager& presets);
 
 /** The dialog asking for the new preset's name, with a text editor "name", "Save" (1, Return) and
-    "Cancel" (0, Escape). */
+    "Cancel" (0, Escape). The field comes first in focus order, so a dialog taking the focus puts it there with
+    the proposal selected. */
 std::unique_ptr<juce::AlertWindow> makeSaveDialog (const juce::String& proposal, juce::Component* associated);
 
 /** The warning's message for a refused save: it opens with Could not save "<typed>". and then names the

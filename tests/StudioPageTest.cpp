@@ -1,4 +1,5 @@
 #include "AmpStudioTestSupport.h"
+#include "PeerMouse.h"
 
 #include "engine/TharnokeProcessor.h"
 #include "ui/SpectrumAnalyser.h"
@@ -215,4 +216,21 @@ TEST_F (StudioPageTest, ToggleRedrawsThePlates)
     set ("satOn", get ("satOn") >= 0.5f ? 0.0f : 1.0f);
     EXPECT_GE (repaints.count, 1);
     EXPECT_FALSE (page->getCachedBackground().isValid());
+}
+
+TEST_F (StudioPageTest, TheMouseLeavingThePageLetsGoOfTheHoveredLine)
+{
+    bothUnitsOn();
+    const auto unhovered = paintOnBlack (*page);
+    const juce::Point<float> line (page->subFrequencyToX (get ("subXover")), page->subPlotArea().getCentreY());
+
+    ui_test::PeerMouse mouse (*page);
+    mouse.moveTo (*page, line);
+    ASSERT_EQ (page->hoverLine, 0);
+    EXPECT_GT (ui_test::largestStep (paintOnBlack (*page), unhovered), 40); // the line drawn wide and bright
+
+    mouse.moveTo (*page, { -30.0f, line.y }); // off the window, straight from the line
+    EXPECT_EQ (page->hoverLine, -1);
+    EXPECT_EQ (page->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+    EXPECT_LE (ui_test::largestStep (paintOnBlack (*page), unhovered), 2);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/PaintsPastBounds.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -9,7 +11,8 @@ namespace tn::ui
 {
 /** The rotary control of every continuous parameter: JUCE's slider behaviour with a painted knob cap, an optional
     track and glowing value arc, a hover ring and a dimming veil. Captions and value texts are drawn by the page. */
-class DialKnob : public juce::Slider
+class DialKnob : public juce::Slider,
+                 public PaintsPastBounds
 {
 public:
     DialKnob();
@@ -20,6 +23,7 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
+    juce::Rectangle<int> paintedArea() const override;
 
     /** Called with true when the mouse enters or presses, and with the remaining hover/press state otherwise. */
     std::function<void (DialKnob&, bool active)> onHover;
@@ -69,7 +73,6 @@ private:
     juce::Image picture;
     Look pictureLook;
 
-    juce::Rectangle<int> paintedArea() const;
     void paintLook (juce::Graphics& g);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DialKnob)

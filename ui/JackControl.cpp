@@ -29,6 +29,8 @@ JackControl::JackControl (juce::RangedAudioParameter& parameterToControl)
                       const auto& range = parameter.getNormalisableRange();
                       value = range.convertTo0to1 (range.snapToLegalValue (newValue));
                       repaint();
+                      if (onValueChange)
+                          onValueChange();
                   })
 {
     attachment.sendInitialUpdate();

@@ -33,6 +33,9 @@ public:
     float radius = 30.0f;
     float glow = 0.0f;
     std::function<void()> onStateChange;
+    /** Called after every change of the value, whoever made it (a gesture, the host, a preset): the owner draws
+        the value's tag and read-out and repaints them. */
+    std::function<void()> onValueChange;
 
     juce::RangedAudioParameter& parameter;
     juce::ParameterAttachment attachment;

@@ -20,7 +20,9 @@ MiniButton::MiniButton (Kind buttonKind, juce::RangedAudioParameter* parameter, 
                                                                   [this] (float value)
                                                                   {
                                                                       on = value >= 0.5f;
-                                                                      repaint();
+                                                                      repaintPainted();
+                                                                      if (onChange)
+                                                                          onChange();
                                                                   });
         attachment->sendInitialUpdate();
     }
@@ -29,6 +31,31 @@ MiniButton::MiniButton (Kind buttonKind, juce::RangedAudioParameter* parameter, 
 }
 
 MiniButton::~MiniButton() = default;
+
+MiniButton::Glow MiniButton::glow() const
+{
+    const auto w = (float) juce::jmax (getWidth() - 2, 0);
+    const auto gh = (float) juce::jmax (getHeight() - 2, 0);
+
+    if (kind == lock)
+        return { { w * 0.5f + 1.0f, gh + 1.0f - 0.252f * gh }, 0.9f * gh }; // on the padlock's body
+    return { { 1.0f + 0.5f * w, 1.0f + 0.5f * gh }, 0.8f * w };
+}
+
+juce::Rectangle<int> MiniButton::paintedArea() const
+{
+    const auto g = glow();
+    const auto glowBounds = juce::Rectangle<float> (2.0f * g.radius, 2.0f * g.radius).withCentre (g.centre);
+    return getLocalBounds().getUnion (glowBounds.getSmallestIntegerContainer().expanded (1));
+}
+
+void MiniButton::repaintPainted()
+{
+    if (auto* parent = getParentComponent())
+        parent->repaint (paintedArea() + getPosition());
+    else
+        repaint();
+}
 
 void MiniButton::mouseEnter (const juce::MouseEvent&)
 {
@@ -82,7 +109,8 @@ void MiniButton::paintButton (juce::Graphics& g)
 
     if (lit)
     {
-        Theme::drawRadialGlow (g, r.getCentre(), 0.8f * w, Theme::accent, 0.25f * amount);
+        const auto shape = glow();
+        Theme::drawRadialGlow (g, shape.centre, shape.radius, Theme::accent, 0.25f * amount);
         g.setColour (withAlpha (Theme::accent, 0.18f * amount));
         g.fillRect (r);
         g.setColour (withAlpha (Theme::accent, 0.9f * amount));
@@ -105,17 +133,17 @@ void MiniButton::paintButton (juce::Graphics& g)
 
 void MiniButton::paintLock (juce::Graphics& g)
 {
-    const auto w = (float) juce::jmax (getWidth() - 2, 0);
     const auto gh = (float) juce::jmax (getHeight() - 2, 0);
     const auto colour = (on ? Theme::highlight : (hovered ? Theme::text : Theme::dim)).withAlpha ((juce::uint8) 0xe6);
 
     // The body stands on the bottom edge; the shackle rises from it and lifts clear on the right when open.
-    const auto x0 = w * 0.5f + 1.0f - 0.31f * gh;
-    const auto y0 = gh + 1.0f - 0.252f * gh - 0.21f * gh;
-    const juce::Point<float> c (w * 0.5f + 1.0f, y0 + 0.21f * gh);
+    const auto lit = glow();
+    const auto c = lit.centre; // the keyhole
+    const auto x0 = c.x - 0.31f * gh;
+    const auto y0 = c.y - 0.21f * gh;
 
     if (on)
-        Theme::drawRadialGlow (g, c, 0.9f * gh, Theme::accent, 0.35f * amount);
+        Theme::drawRadialGlow (g, c, lit.radius, Theme::accent, 0.35f * amount);
 
     const auto r = 0.1922f * gh;
     const auto lift = on ? 0.0f : 0.14f * gh;

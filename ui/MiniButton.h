@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/PaintsPastBounds.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -9,7 +11,8 @@ namespace tn::ui
 {
 /** A small push, latching or padlock button, optionally bound to a bool parameter. A progress above 0 lights it
     and shows "LISTEN" with a bar (the auto-gain measurement). */
-class MiniButton : public juce::Component
+class MiniButton : public juce::Component,
+                   public PaintsPastBounds
 {
 public:
     enum Kind
@@ -28,7 +31,16 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
 
+    /** Repaints the button with its glow, which reaches past the bounds; the owner calls it after changing
+        progress or amount. */
+    void repaintPainted();
+
+    /** The bounds and the lit glow. */
+    juce::Rectangle<int> paintedArea() const override;
+
     std::function<void()> onClick;
+    /** Called after every change of the bound value, whoever made it: the owner repaints its read-outs of it. */
+    std::function<void()> onChange;
     float progress = 0.0f; // 0..1, shown while above 0
     float amount = 1.0f;   // 0..1 brightness of the lit state
     Kind kind;
@@ -38,6 +50,14 @@ public:
     bool hovered = false;
 
 private:
+    struct Glow
+    {
+        juce::Point<float> centre;
+        float radius;
+    };
+    /** Where the lit glow is drawn. */
+    Glow glow() const;
+
     void paintButton (juce::Graphics& g);
     void paintLock (juce::Graphics& g);
 

@@ -97,12 +97,15 @@ AmpPage::AmpPage (TharnokeProcessor& p)
     addAndMakeVisible (inputJack);
     inputJack.setTitle ("Input gain");
     inputJack.onStateChange = [this] { onInputJackChanged(); };
+    // The page draws the input gain's tag and read-out and the limiter's state itself, wider than the controls.
+    inputJack.onValueChange = [this] { onInputJackChanged(); };
 
     autoButton.setTitle ("Auto input gain: play hard for 5 seconds");
     inputLockButton.setTitle ("Lock the input gain (keep it when changing presets)");
     limitButton.setTitle ("Output limiter: never above 0 dBFS");
     limitLockButton.setTitle ("Lock the limiter (keep it when changing presets)");
     autoButton.onClick = [this] { onAutoGainClicked(); };
+    limitButton.onChange = [this] { repaint(); };
     inputMeter.onClick = [this] { onMeterClicked(); };
     outputMeter.onClick = [this] { onMeterClicked(); };
 
@@ -243,7 +246,7 @@ void AmpPage::refresh()
     if (std::abs (progress - autoButton.progress) > 0.001f || ((progress <= 0.0f) != (autoButton.progress <= 0.0f)))
     {
         autoButton.progress = progress;
-        autoButton.repaint();
+        autoButton.repaintPainted();
     }
 
     // The bottom strip is refreshed every fourth tick, whatever moves.
@@ -256,7 +259,6 @@ void AmpPage::refresh()
     }
 
     const auto active = isActive();
-    const auto previousAmpOn = ampOnLevel;
     const auto previousAmpGlow = ampGlow;
     const auto previousCompGlow = compGlow;
     const auto& amp = processor.amps[juce::jlimit (0, 1, processor.activeAmp.load())];
@@ -301,7 +303,10 @@ void AmpPage::refresh()
     outputMeter.setLevel (parameterOn (ParamId::bypass) ? 0.0f : processor.outputPeak.load(),
                           processor.outputClip.load());
 
-    const auto moving = std::abs (ampOnLevel - previousAmpOn) > 1.0e-6f || std::abs (ampGlow - previousAmpGlow) > 0.002f
+    // The presence follows the amp switch and the global bypass (switched between ticks); it sets every glow.
+    const auto presenceMoved = std::abs (presence() - refreshedPresence) > 1.0e-6f;
+    refreshedPresence = presence();
+    const auto moving = presenceMoved || std::abs (ampGlow - previousAmpGlow) > 0.002f
                         || onsetFlash > 0.0f || ampGlow > 0.01f || driveGlow > 0.005f || lowGlow > 0.01f
                         || std::abs (compGlow - previousCompGlow) > 0.02f;
 
@@ -310,7 +315,7 @@ void AmpPage::refresh()
         // While only the glows breathe, only their area is drawn again.
         const auto touched = inputJack.hovered || inputJack.dragging
                              || std::any_of (dials.begin(), dials.end(), [] (const DialKnob& d) { return d.hovered || d.pressed; });
-        if (touched || std::abs (ampOnLevel - previousAmpOn) > 1.0e-6f || liveArea.isEmpty())
+        if (touched || presenceMoved || liveArea.isEmpty())
             repaint();
         else
             for (const auto& r : liveArea)

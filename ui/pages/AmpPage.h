@@ -102,6 +102,7 @@ private:
     int lastOnsetCount = 0;
     bool onsetSeen = false;
     bool animating = true;
+    float refreshedPresence = 0.0f; // presence() as the last refresh saw it
     std::uint64_t randomState = 84;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AmpPage)

@@ -1,6 +1,7 @@
 #include "ui/pages/PageBuffer.h"
 
 #include "ui/Atmosphere.h"
+#include "ui/PaintsPastBounds.h"
 #include "ui/PixelBlend.h"
 
 #include <optional>
@@ -20,6 +21,13 @@ bool PageBuffer::invalidateAll()
 bool PageBuffer::invalidate (const juce::Rectangle<int>& area)
 {
     invalid.add (area);
+
+    // An area that reaches a child's glow but not the child would be drawn without the glow.
+    for (auto* child : owner.getChildren())
+        if (const auto* reaching = dynamic_cast<const PaintsPastBounds*> (child);
+            reaching != nullptr && child->isVisible() && ! child->getBounds().intersects (area)
+            && (reaching->paintedArea() + child->getPosition()).intersects (area))
+            invalid.add (child->getBounds());
     return true;
 }
 

@@ -272,6 +272,17 @@ void StudioPage::mouseMove (const juce::MouseEvent& e)
             line = 2;
     }
 
+    setHoverLine (line);
+}
+
+void StudioPage::mouseExit (const juce::MouseEvent&)
+{
+    // Off the page (or onto one of its controls) no line is under the mouse any more.
+    setHoverLine (-1);
+}
+
+void StudioPage::setHoverLine (int line)
+{
     setMouseCursor (line >= 0 ? juce::MouseCursor::LeftRightResizeCursor : juce::MouseCursor::NormalCursor);
 
     if (line != hoverLine)

@@ -21,6 +21,7 @@ public:
     ~StudioPage() override;
 
     void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
@@ -85,6 +86,7 @@ private:
     float parameterValue (const char* id) const;
     bool parameterOn (const char* id) const { return parameterValue (id) >= 0.5f; }
     juce::RangedAudioParameter* lineParameter (int line) const;
+    void setHoverLine (int line);
     float scale() const { return (float) getWidth() / 1504.0f; }
 
     void drawSubGraph (juce::Graphics& g);

@@ -1,11 +1,13 @@
 // Editor cost per page at 1600 x 800 and 3200 x 1600 with a bass note flowing through the processor:
 //   Tick:    one 33 ms timer tick plus painting what it invalidated, averaged over 3 s of ticks (91);
-//            timer_ms is the part spent in the timer callback itself.
+//            timer_ms is the part spent in the timer callback itself. At each CPU level the machine runs
+//            (the pixel kernels differ), named in the label.
 //   Repaint: one full repaint of the window (the bars, rail and shown page blit their kept images).
 // Painting is done as a window does it: the invalidated regions are collected, then the editor paints into a
 // window-sized image clipped to them. No display is needed. Only the tick and its painting are timed, not the
 // audio; the time is the thread's own CPU time, so other processes on a busy machine do not count.
 
+#include "engine/dsp/CpuLevel.h"
 #include "tools/EditorDriver.h"
 
 #include <benchmark/benchmark.h>
@@ -66,6 +68,8 @@ struct OpenEditor
 
 void editorTick (benchmark::State& state)
 {
+    const tn::cpu::ScopedCeiling ceiling ((tn::cpu::Level) state.range (2));
+    state.SetLabel (tn::cpu::name (tn::cpu::active()));
     OpenEditor open ((int) state.range (1), (int) state.range (0));
     open.timerSeconds = 0;
     for (auto _ : state)
@@ -88,7 +92,17 @@ void pagesAndWidths (benchmark::internal::Benchmark* b)
             b->Args ({ page, width });
     b->UseManualTime()->Unit (benchmark::kMillisecond);
 }
+
+void pagesWidthsAndLevels (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "page", "width", "level" });
+    for (const auto width : { 1600, 3200 })
+        for (int page = 0; page < 4; ++page)
+            for (int level = 0; level <= (int) tn::cpu::detected(); ++level)
+                b->Args ({ page, width, level });
+    b->UseManualTime()->Unit (benchmark::kMillisecond);
+}
 } // namespace
 
-BENCHMARK (editorTick)->Apply (pagesAndWidths)->Iterations (ticksPerRun);
+BENCHMARK (editorTick)->Apply (pagesWidthsAndLevels)->Iterations (ticksPerRun);
 BENCHMARK (editorFullRepaint)->Apply (pagesAndWidths)->Iterations (30);

@@ -1,6 +1,5 @@
 #include "engine/TharnokeProcessor.h"
 #include "engine/dsp/Decibels.h"
-#include "engine/dsp/TargetClones.h"
 
 // The processing frame: prepare, the per-block frame around the chain, and the full reset.
 
@@ -298,7 +297,7 @@ void TharnokeProcessor::measureAutoGain (int m) noexcept
     }
 }
 
-THARNOKE_WIDE_CLONES void TharnokeProcessor::applyInputGain (int m) noexcept
+void TharnokeProcessor::applyInputGain (int m) noexcept
 {
     inputGain.setTarget (decibelsToGain (valueOf (raw.inGain)));
 
@@ -324,7 +323,7 @@ THARNOKE_WIDE_CLONES void TharnokeProcessor::applyInputGain (int m) noexcept
     inputPeak.store (finiteOrZero (inputMeter), std::memory_order_relaxed);
 }
 
-THARNOKE_WIDE_CLONES void TharnokeProcessor::detectOnsets (int m) noexcept
+void TharnokeProcessor::detectOnsets (int m) noexcept
 {
     // Locals, and the onsets counted once a block: the counter's atomic add would otherwise make
     // the compiler write the states back and read them again every sample.
@@ -352,7 +351,7 @@ THARNOKE_WIDE_CLONES void TharnokeProcessor::detectOnsets (int m) noexcept
         onsetCounter.fetch_add (onsets, std::memory_order_relaxed);
 }
 
-THARNOKE_WIDE_CLONES void TharnokeProcessor::applyOutputStage (int m) noexcept
+void TharnokeProcessor::applyOutputStage (int m) noexcept
 {
     float* left = cabBufferA.getWritePointer (0);
     float* right = chainChannels == 2 ? cabBufferA.getWritePointer (1) : nullptr;

@@ -1,8 +1,10 @@
 #include "ui/PixelBlend.h"
 
+#include "engine/dsp/CpuLevel.h"
+
 #include <cstring>
 
-#if defined(__SSE2__)
+#if THARNOKE_CPU_LEVELS
 #include <immintrin.h>
 #endif
 
@@ -59,7 +61,7 @@ void expandTail (juce::uint32* out, const juce::uint8* in, int i, int n) noexcep
     }
 }
 
-#if defined(__SSE2__)
+#if THARNOKE_CPU_LEVELS
 void blendSse2 (juce::uint32* out, const juce::uint32* under, const juce::uint32* over, int n,
                 juce::uint32 extraAlpha) noexcept
 {
@@ -89,15 +91,15 @@ void blendSse2 (juce::uint32* out, const juce::uint32* under, const juce::uint32
 
 // The AVX2 versions do the same arithmetic eight pixels at a time. Every operation works within 128-bit lanes,
 // so pixels keep their places exactly as in the four-pixel version.
-__attribute__ ((target ("avx2"))) void blendAvx2 (juce::uint32* out, const juce::uint32* under,
-                                                  const juce::uint32* over, int n, juce::uint32 extraAlpha) noexcept
+THARNOKE_TARGET_AVX2 void blendAvx2 (juce::uint32* out, const juce::uint32* under, const juce::uint32* over, int n,
+                                     juce::uint32 extraAlpha) noexcept
 {
     int i = 0;
     const auto zero = _mm256_setzero_si256();
     const auto full = _mm256_set1_epi16 (256);
     const auto extra = _mm256_set1_epi16 ((short) extraAlpha);
     const auto scaled = extraAlpha < 256;
-    const auto blend = [&] (__m256i s, __m256i d) __attribute__ ((target ("avx2")))
+    const auto blend = [&] (__m256i s, __m256i d) THARNOKE_TARGET_AVX2
     {
         if (scaled)
             s = _mm256_srli_epi16 (_mm256_mullo_epi16 (s, extra), 8);
@@ -118,10 +120,10 @@ __attribute__ ((target ("avx2"))) void blendAvx2 (juce::uint32* out, const juce:
 
 // Eight pixels a step, each lane's four as twelve bytes. Each 16-byte store writes four bytes past its twelve,
 // which the next store overwrites: the loop stops while two more pixels remain to take them.
-__attribute__ ((target ("avx2"))) void packAvx2 (juce::uint8* out, const juce::uint32* in, int n) noexcept
+THARNOKE_TARGET_AVX2 void packAvx2 (juce::uint8* out, const juce::uint32* in, int n) noexcept
 {
-    const auto order = _mm256_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
-                                         0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const auto order = _mm256_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9,
+                                         10, 12, 13, 14, -1, -1, -1, -1);
     int i = 0;
     for (; i + 10 <= n; i += 8)
     {
@@ -134,10 +136,10 @@ __attribute__ ((target ("avx2"))) void packAvx2 (juce::uint8* out, const juce::u
 
 // Eight pixels a step from two 16-byte loads of which twelve bytes are used: the loop stops while the loads
 // stay within the pixels there are.
-__attribute__ ((target ("avx2"))) void expandAvx2 (juce::uint32* out, const juce::uint8* in, int n) noexcept
+THARNOKE_TARGET_AVX2 void expandAvx2 (juce::uint32* out, const juce::uint8* in, int n) noexcept
 {
-    const auto order = _mm256_setr_epi8 (0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
-                                         0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const auto order = _mm256_setr_epi8 (0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4, 5, -1,
+                                         6, 7, 8, -1, 9, 10, 11, -1);
     const auto opaque = _mm256_set1_epi32 ((int) 0xff000000u);
     int i = 0;
     for (; i + 10 <= n; i += 8)
@@ -159,26 +161,35 @@ struct Kernels
     void (*expand) (juce::uint32*, const juce::uint8*, int) noexcept;
 };
 
+void packPortable (juce::uint8* out, const juce::uint32* in, int n) noexcept
+{
+    packTail (out, in, 0, n);
+}
+
+void expandPortable (juce::uint32* out, const juce::uint8* in, int n) noexcept
+{
+    expandTail (out, in, 0, n);
+}
+
+#if ! THARNOKE_CPU_LEVELS
+void blendPortable (juce::uint32* out, const juce::uint32* under, const juce::uint32* over, int n,
+                    juce::uint32 extraAlpha) noexcept
+{
+    blendTail (out, under, over, 0, n, extraAlpha);
+}
+#endif
+
+/** The kernels for the active level, asked on every call so that a level set by a test takes effect. */
 const Kernels& kernels() noexcept
 {
-    static const Kernels chosen = []() -> Kernels
-    {
-        const auto packPortable = [] (juce::uint8* out, const juce::uint32* in, int n) noexcept
-        { packTail (out, in, 0, n); };
-        const auto expandPortable = [] (juce::uint32* out, const juce::uint8* in, int n) noexcept
-        { expandTail (out, in, 0, n); };
-#if defined(__SSE2__)
-        if (__builtin_cpu_supports ("avx2"))
-            return { blendAvx2, packAvx2, expandAvx2 };
-        return { blendSse2, packPortable, expandPortable };
+#if THARNOKE_CPU_LEVELS
+    static constexpr Kernels portable{blendSse2, packPortable, expandPortable};
+    static constexpr Kernels avx2{blendAvx2, packAvx2, expandAvx2};
+    return *tn::cpu::pick<const Kernels*> (&portable, &avx2, nullptr);
 #else
-        const auto blendPortable = [] (juce::uint32* out, const juce::uint32* under, const juce::uint32* over, int n,
-                                       juce::uint32 extraAlpha) noexcept
-        { blendTail (out, under, over, 0, n, extraAlpha); };
-        return { blendPortable, packPortable, expandPortable };
+    static constexpr Kernels portable{blendPortable, packPortable, expandPortable};
+    return portable;
 #endif
-    }();
-    return chosen;
 }
 } // namespace
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/dsp/BiquadSection.h"
+#include "engine/dsp/CpuLevel.h"
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#define THARNOKE_BIQUAD_PAIR 1
+#if THARNOKE_CPU_LEVELS
 #include <emmintrin.h>
 
 /** Two sections run side by side in the two lanes of one register. Each lane does exactly what
@@ -58,6 +58,4 @@ struct BiquadPair
     static float lowLane (__m128d v) noexcept { return (float) _mm_cvtsd_f64 (v); }
     static float highLane (__m128d v) noexcept { return (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (v, v)); }
 };
-#else
-#define THARNOKE_BIQUAD_PAIR 0
 #endif

@@ -1,6 +1,5 @@
 #include "engine/dsp/CleanSub.h"
 #include "engine/dsp/Decibels.h"
-#include "engine/dsp/TargetClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,7 +79,7 @@ void CleanSub::setPhaseAlignFrequency (float hz) noexcept
     update();
 }
 
-THARNOKE_WIDE_CLONES void CleanSub::process (const float* input, float* output, int numSamples) noexcept
+void CleanSub::process (const float* input, float* output, int numSamples) noexcept
 {
     if (! isActive())
     {

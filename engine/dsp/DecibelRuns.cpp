@@ -6,18 +6,12 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/dsp/TargetClones.h"
-
-#if defined(__GNUC__)
-#define THARNOKE_DECIBEL_VECTORS 1
-#else
-#define THARNOKE_DECIBEL_VECTORS 0
-#endif
+#include "engine/dsp/CpuLevel.h"
 
 namespace
 {
 constexpr double ln2 = 0.6931471805599453;
-constexpr double decibelsPerNeper = 8.685889638065035; // 20 / ln 10
+constexpr double decibelsPerNeper = 8.685889638065035;    // 20 / ln 10
 constexpr double octavesPerDecibel = 0.16609640474436813; // log2 (10) / 20
 constexpr float silenceDb = -100.0f;
 
@@ -28,13 +22,13 @@ constexpr double atanh3 = 1.0 / 3.0, atanh5 = 1.0 / 5.0, atanh7 = 1.0 / 7.0, ata
 // 2^f for f in [-0.5, 0.5]: the Taylor series of e^(f ln 2) to the eighth power, accurate to 3e-10.
 constexpr double exp2Terms[] = {1.0,
                                 ln2,
-                                ln2 * ln2 / 2.0,
-                                ln2 * ln2 * ln2 / 6.0,
-                                ln2 * ln2 * ln2 * ln2 / 24.0,
-                                ln2 * ln2 * ln2 * ln2 * ln2 / 120.0,
-                                ln2 * ln2 * ln2 * ln2 * ln2 * ln2 / 720.0,
-                                ln2 * ln2 * ln2 * ln2 * ln2 * ln2 * ln2 / 5040.0,
-                                ln2 * ln2 * ln2 * ln2 * ln2 * ln2 * ln2 * ln2 / 40320.0};
+                                ln2* ln2 / 2.0,
+                                ln2* ln2* ln2 / 6.0,
+                                ln2* ln2* ln2* ln2 / 24.0,
+                                ln2* ln2* ln2* ln2* ln2 / 120.0,
+                                ln2* ln2* ln2* ln2* ln2* ln2 / 720.0,
+                                ln2* ln2* ln2* ln2* ln2* ln2* ln2 / 5040.0,
+                                ln2* ln2* ln2* ln2* ln2* ln2* ln2* ln2 / 40320.0};
 
 float levelToDecibels (float x, float floorDb) noexcept
 {
@@ -73,9 +67,22 @@ float gainOfDecibels (float db) noexcept
     return (float) std::ldexp (exp2Series (t - n), (int) n);
 }
 
-#if THARNOKE_DECIBEL_VECTORS
-// Four lanes in GCC's vector types: two SSE registers each on any x86-64, one AVX register in the
-// x86-64-v4 build.
+void levelsToDecibelsPlain (float* x, int from, int numSamples, float floorDb) noexcept
+{
+    for (int i = from; i < numSamples; ++i)
+        x[i] = levelToDecibels (x[i], floorDb);
+}
+
+void applyDecibelGainsPlain (float* samples, const float* gainsDb, int from, int numSamples) noexcept
+{
+    for (int i = from; i < numSamples; ++i)
+        samples[i] = gainsDb[i] <= silenceDb ? 0.0f : samples[i] * gainOfDecibels (gainsDb[i]);
+}
+
+#if THARNOKE_CPU_LEVELS
+// Four lanes in vector types: two SSE registers per double vector at the portable level, one AVX
+// register at the AVX2 level, which also fuses the multiply-adds. Each level's entry function below
+// compiles the shared bodies with its own instructions.
 typedef float Floats __attribute__ ((vector_size (16)));
 typedef int Masks __attribute__ ((vector_size (16)));
 typedef double Doubles __attribute__ ((vector_size (32)));
@@ -87,8 +94,7 @@ typedef long long Integers __attribute__ ((vector_size (32)));
 constexpr double roundingShift = 6755399441055744.0;
 constexpr long long roundingShiftBits = 0x4338000000000000;
 
-
-Floats loadFloats (const float* p) noexcept
+THARNOKE_ALWAYS_INLINE Floats loadFloats (const float* p) noexcept
 {
     Floats v;
     std::memcpy (&v, p, sizeof (v));
@@ -96,10 +102,10 @@ Floats loadFloats (const float* p) noexcept
 }
 
 // The helpers work in place: a 32-byte vector passed by value would change the calling convention
-// between the two builds.
+// between the levels.
 
 /** Natural logarithms of four positive, finite values, in place. */
-void naturalLog (Doubles& x) noexcept
+THARNOKE_ALWAYS_INLINE void naturalLog (Doubles& x) noexcept
 {
     // x = 2^e m with m in [sqrt 0.5, sqrt 2): e from the exponent field of x sqrt 2.
     const Integers e = ((Integers) (x * 1.4142135623730951) >> 52) - 1023;
@@ -113,7 +119,7 @@ void naturalLog (Doubles& x) noexcept
 }
 
 /** 2^t for four values in [-200, 200], in place. */
-void exp2Of (Doubles& t) noexcept
+THARNOKE_ALWAYS_INLINE void exp2Of (Doubles& t) noexcept
 {
     const Doubles shifted = t + roundingShift;
     const Doubles n = shifted - roundingShift;
@@ -126,13 +132,10 @@ void exp2Of (Doubles& t) noexcept
     const Integers whole = (Integers) shifted - roundingShiftBits;
     t = p * (Doubles) ((whole + 1023) << 52);
 }
-#endif
-} // namespace
 
-THARNOKE_WIDE_CLONES void levelsToDecibels (float* x, int numSamples, float floorDb) noexcept
+THARNOKE_ALWAYS_INLINE void levelsToDecibelsVector (float* x, int numSamples, float floorDb) noexcept
 {
     int i = 0;
-#if THARNOKE_DECIBEL_VECTORS
     const float infinity = std::numeric_limits<float>::infinity();
     for (; i + 4 <= numSamples; i += 4)
     {
@@ -140,36 +143,71 @@ THARNOKE_WIDE_CLONES void levelsToDecibels (float* x, int numSamples, float floo
         const Masks usable = v > 0.0f && v < infinity;
         const Floats safe = usable ? v : 1.0f;
 
-        auto logs = __builtin_convertvector (safe, Doubles);
+        auto logs = __builtin_convertvector(safe, Doubles);
         naturalLog (logs);
-        const auto db = __builtin_convertvector (logs * decibelsPerNeper, Floats);
+        const auto db = __builtin_convertvector(logs * decibelsPerNeper, Floats);
         const Floats held = floorDb < db ? db : floorDb;
         const Floats result = v == infinity ? infinity : (usable ? held : floorDb);
         std::memcpy (x + i, &result, sizeof (result));
     }
-#endif
-    for (; i < numSamples; ++i)
-        x[i] = levelToDecibels (x[i], floorDb);
+    levelsToDecibelsPlain (x, i, numSamples, floorDb);
 }
 
-THARNOKE_WIDE_CLONES void applyDecibelGains (float* samples, const float* gainsDb, int numSamples) noexcept
+THARNOKE_ALWAYS_INLINE void applyDecibelGainsVector (float* samples, const float* gainsDb, int numSamples) noexcept
 {
     int i = 0;
-#if THARNOKE_DECIBEL_VECTORS
     for (; i + 4 <= numSamples; i += 4)
     {
         const Floats db = loadFloats (gainsDb + i);
         // Written so that a NaN comes through the bounds and reaches the gain.
-        Doubles t = __builtin_convertvector (db, Doubles) * octavesPerDecibel;
+        Doubles t = __builtin_convertvector(db, Doubles) * octavesPerDecibel;
         t = t < -200.0 ? -200.0 : t;
         t = t > 200.0 ? 200.0 : t;
         exp2Of (t);
-        const Floats gain = __builtin_convertvector (t, Floats);
+        const Floats gain = __builtin_convertvector(t, Floats);
         const Floats product = loadFloats (samples + i) * gain;
         const Floats result = db <= silenceDb ? 0.0f : product;
         std::memcpy (samples + i, &result, sizeof (result));
     }
+    applyDecibelGainsPlain (samples, gainsDb, i, numSamples);
+}
+
+void levelsPortable (float* x, int numSamples, float floorDb) noexcept
+{
+    levelsToDecibelsVector (x, numSamples, floorDb);
+}
+
+THARNOKE_TARGET_AVX2 void levelsAvx2 (float* x, int numSamples, float floorDb) noexcept
+{
+    levelsToDecibelsVector (x, numSamples, floorDb);
+}
+
+void gainsPortable (float* samples, const float* gainsDb, int numSamples) noexcept
+{
+    applyDecibelGainsVector (samples, gainsDb, numSamples);
+}
+
+THARNOKE_TARGET_AVX2 void gainsAvx2 (float* samples, const float* gainsDb, int numSamples) noexcept
+{
+    applyDecibelGainsVector (samples, gainsDb, numSamples);
+}
 #endif
-    for (; i < numSamples; ++i)
-        samples[i] = gainsDb[i] <= silenceDb ? 0.0f : samples[i] * gainOfDecibels (gainsDb[i]);
+} // namespace
+
+void levelsToDecibels (float* x, int numSamples, float floorDb) noexcept
+{
+#if THARNOKE_CPU_LEVELS
+    tn::cpu::pick<decltype (&levelsPortable)> (levelsPortable, levelsAvx2, nullptr) (x, numSamples, floorDb);
+#else
+    levelsToDecibelsPlain (x, 0, numSamples, floorDb);
+#endif
+}
+
+void applyDecibelGains (float* samples, const float* gainsDb, int numSamples) noexcept
+{
+#if THARNOKE_CPU_LEVELS
+    tn::cpu::pick<decltype (&gainsPortable)> (gainsPortable, gainsAvx2, nullptr) (samples, gainsDb, numSamples);
+#else
+    applyDecibelGainsPlain (samples, gainsDb, 0, numSamples);
+#endif
 }

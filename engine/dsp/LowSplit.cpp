@@ -1,7 +1,6 @@
 #include "engine/dsp/LowSplit.h"
 
 #include "engine/dsp/BiquadPair.h"
-#include "engine/dsp/TargetClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +44,7 @@ void LowSplit::setParameters (bool on, float crossoverHz) noexcept
     crossover.setTarget (hz);
 }
 
-THARNOKE_WIDE_CLONES void LowSplit::process (float* left, float* right, int numSamples) noexcept
+void LowSplit::process (float* left, float* right, int numSamples) noexcept
 {
     if (! isActive())
         return;
@@ -55,7 +54,7 @@ THARNOKE_WIDE_CLONES void LowSplit::process (float* left, float* right, int numS
     auto ramp = onRamp;
     const auto runSpan = [&] (int from, int to) noexcept
     {
-#if THARNOKE_BIQUAD_PAIR
+#if THARNOKE_CPU_LEVELS
         if (right != nullptr)
         {
             // Both channels side by side, lane by lane the operations of the scalar sections; between

@@ -1,6 +1,5 @@
 #include "engine/dsp/NoiseGate.h"
 
-#include "engine/dsp/TargetClones.h"
 
 #include <cmath>
 
@@ -42,7 +41,7 @@ void NoiseGate::update() noexcept
     holdLength = (int) (0.012 * sampleRate);
 }
 
-THARNOKE_WIDE_CLONES void NoiseGate::process (float* samples, int numSamples) noexcept
+void NoiseGate::process (float* samples, int numSamples) noexcept
 {
     // A switched-off gate that has fully reopened costs nothing and leaves its state as it was.
     if (! enabled && gain >= 1.0f)

@@ -1,5 +1,5 @@
 #include "engine/dsp/PartitionedConvolution.h"
-#include "engine/dsp/TargetClones.h"
+#include "engine/dsp/CpuLevel.h"
 
 #include <algorithm>
 #include <atomic>
@@ -83,13 +83,11 @@ struct PartitionedConvolution::Segment
 
 namespace
 {
-// The inner loops below are built for AVX2 and for any x86-64 processor (TargetClones.h).
-
 /** sum += x h over n complex bins held as split real and imaginary parts. */
-THARNOKE_VECTOR_CLONES void multiplyAccumulate (float* __restrict sumRe, float* __restrict sumIm,
-                                                const float* __restrict xRe, const float* __restrict xIm,
-                                                const float* __restrict hRe, const float* __restrict hIm,
-                                                size_t n) noexcept
+THARNOKE_ALWAYS_INLINE void multiplyAccumulateBody (float* __restrict sumRe, float* __restrict sumIm,
+                                                    const float* __restrict xRe, const float* __restrict xIm,
+                                                    const float* __restrict hRe, const float* __restrict hIm,
+                                                    size_t n) noexcept
 {
     for (size_t i = 0; i < n; ++i)
     {
@@ -100,12 +98,12 @@ THARNOKE_VECTOR_CLONES void multiplyAccumulate (float* __restrict sumRe, float* 
 
 /** Two channels with the same input x: sum0 += x h0 and sum1 += x h1, each as multiplyAccumulate
     does it, reading x once. */
-THARNOKE_VECTOR_CLONES void multiplyAccumulateTwo (float* __restrict sum0Re, float* __restrict sum0Im,
-                                                   float* __restrict sum1Re, float* __restrict sum1Im,
-                                                   const float* __restrict xRe, const float* __restrict xIm,
-                                                   const float* __restrict h0Re, const float* __restrict h0Im,
-                                                   const float* __restrict h1Re, const float* __restrict h1Im,
-                                                   size_t n) noexcept
+THARNOKE_ALWAYS_INLINE void multiplyAccumulateTwoBody (float* __restrict sum0Re, float* __restrict sum0Im,
+                                                       float* __restrict sum1Re, float* __restrict sum1Im,
+                                                       const float* __restrict xRe, const float* __restrict xIm,
+                                                       const float* __restrict h0Re, const float* __restrict h0Im,
+                                                       const float* __restrict h1Re, const float* __restrict h1Im,
+                                                       size_t n) noexcept
 {
     for (size_t i = 0; i < n; ++i)
     {
@@ -116,8 +114,51 @@ THARNOKE_VECTOR_CLONES void multiplyAccumulateTwo (float* __restrict sum0Re, flo
     }
 }
 
-THARNOKE_VECTOR_CLONES void deinterleave (const float* __restrict complex, float* __restrict re, float* __restrict im,
-                                          int bins) noexcept
+// The products, the bulk of a long response's cost, in a portable and an AVX2 version (CpuLevel.h).
+void multiplyAccumulatePortable (float* sumRe, float* sumIm, const float* xRe, const float* xIm, const float* hRe,
+                                 const float* hIm, size_t n) noexcept
+{
+    multiplyAccumulateBody (sumRe, sumIm, xRe, xIm, hRe, hIm, n);
+}
+
+THARNOKE_TARGET_AVX2 void multiplyAccumulateAvx2 (float* sumRe, float* sumIm, const float* xRe, const float* xIm,
+                                                  const float* hRe, const float* hIm, size_t n) noexcept
+{
+    multiplyAccumulateBody (sumRe, sumIm, xRe, xIm, hRe, hIm, n);
+}
+
+void multiplyAccumulate (float* sumRe, float* sumIm, const float* xRe, const float* xIm, const float* hRe,
+                         const float* hIm, size_t n) noexcept
+{
+    tn::cpu::pick<decltype (&multiplyAccumulatePortable)> (multiplyAccumulatePortable, multiplyAccumulateAvx2,
+                                                           nullptr) (sumRe, sumIm, xRe, xIm, hRe, hIm, n);
+}
+
+void multiplyAccumulateTwoPortable (float* sum0Re, float* sum0Im, float* sum1Re, float* sum1Im, const float* xRe,
+                                    const float* xIm, const float* h0Re, const float* h0Im, const float* h1Re,
+                                    const float* h1Im, size_t n) noexcept
+{
+    multiplyAccumulateTwoBody (sum0Re, sum0Im, sum1Re, sum1Im, xRe, xIm, h0Re, h0Im, h1Re, h1Im, n);
+}
+
+THARNOKE_TARGET_AVX2 void multiplyAccumulateTwoAvx2 (float* sum0Re, float* sum0Im, float* sum1Re, float* sum1Im,
+                                                     const float* xRe, const float* xIm, const float* h0Re,
+                                                     const float* h0Im, const float* h1Re, const float* h1Im,
+                                                     size_t n) noexcept
+{
+    multiplyAccumulateTwoBody (sum0Re, sum0Im, sum1Re, sum1Im, xRe, xIm, h0Re, h0Im, h1Re, h1Im, n);
+}
+
+void multiplyAccumulateTwo (float* sum0Re, float* sum0Im, float* sum1Re, float* sum1Im, const float* xRe,
+                            const float* xIm, const float* h0Re, const float* h0Im, const float* h1Re,
+                            const float* h1Im, size_t n) noexcept
+{
+    tn::cpu::pick<decltype (&multiplyAccumulateTwoPortable)> (multiplyAccumulateTwoPortable, multiplyAccumulateTwoAvx2,
+                                                              nullptr) (sum0Re, sum0Im, sum1Re, sum1Im, xRe, xIm, h0Re,
+                                                                        h0Im, h1Re, h1Im, n);
+}
+
+void deinterleave (const float* __restrict complex, float* __restrict re, float* __restrict im, int bins) noexcept
 {
     for (int i = 0; i < bins; ++i)
     {
@@ -126,8 +167,7 @@ THARNOKE_VECTOR_CLONES void deinterleave (const float* __restrict complex, float
     }
 }
 
-THARNOKE_VECTOR_CLONES void interleave (const float* __restrict re, const float* __restrict im,
-                                        float* __restrict complex, int bins) noexcept
+void interleave (const float* __restrict re, const float* __restrict im, float* __restrict complex, int bins) noexcept
 {
     for (int i = 0; i < bins; ++i)
     {
@@ -136,9 +176,27 @@ THARNOKE_VECTOR_CLONES void interleave (const float* __restrict re, const float*
     }
 }
 
-/** out[k] = sum over i of h[i] x[k - i], for k < n: the response's head applied directly. */
-THARNOKE_VECTOR_CLONES void convolveDirect (float* __restrict out, const float* x, const float* __restrict h, int taps,
-                                            int n) noexcept
+/** out[k] = sum over i of h[i] x[k - i], for k from `from` to n: the response's head applied directly. */
+void convolveDirectPlain (float* __restrict out, const float* x, const float* __restrict h, int taps, int from,
+                          int n) noexcept
+{
+    for (int k = from; k < n; ++k)
+    {
+        float sum = 0.0f;
+        for (int i = 0; i < taps; ++i)
+            sum += h[i] * x[k - i];
+        out[k] = sum;
+    }
+}
+
+#if THARNOKE_CPU_LEVELS
+void convolveDirectPortable (float* out, const float* x, const float* h, int taps, int n) noexcept
+{
+    convolveDirectPlain (out, x, h, taps, 0, n);
+}
+
+THARNOKE_TARGET_AVX2 void convolveDirectAvx2 (float* __restrict out, const float* x, const float* __restrict h,
+                                              int taps, int n) noexcept
 {
     // Thirty-two outputs at a time stay in registers while the taps go by, instead of every tap
     // reading and writing the whole output again; each output still adds its taps in order.
@@ -161,14 +219,18 @@ THARNOKE_VECTOR_CLONES void convolveDirect (float* __restrict out, const float* 
         }
         std::memcpy (out + k, sum, sizeof (sum));
     }
+    convolveDirectPlain (out, x, h, taps, k, n);
+}
+#endif
 
-    for (; k < n; ++k)
-    {
-        float sum = 0.0f;
-        for (int i = 0; i < taps; ++i)
-            sum += h[i] * x[k - i];
-        out[k] = sum;
-    }
+void convolveDirect (float* out, const float* x, const float* h, int taps, int n) noexcept
+{
+#if THARNOKE_CPU_LEVELS
+    tn::cpu::pick<decltype (&convolveDirectPortable)> (convolveDirectPortable, convolveDirectAvx2, nullptr) (out, x, h,
+                                                                                                             taps, n);
+#else
+    convolveDirectPlain (out, x, h, taps, 0, n);
+#endif
 }
 
 int nextPowerOfTwo (int n) noexcept
@@ -194,7 +256,7 @@ PartitionedConvolution::PartitionedConvolution (const float* const* response, in
     // FFTW's planner must not run while another thread executes plans: every size this class can
     // use is planned with the first engine, which is built while no audio runs (see RealFft).
     for (int size = 2 * headSize; size <= 2 * largestPartition; size *= 2)
-        RealFft {size};
+        RealFft{size};
 
     headResponse = AlignedFloats ((size_t) (responseChannels * headSize));
     for (int rc = 0; rc < responseChannels; ++rc)

@@ -148,7 +148,7 @@ void PostEq::processRun (float* left, float* right, int numSamples) noexcept
         return;
     }
 
-#if THARNOKE_BIQUAD_PAIR
+#if THARNOKE_CPU_LEVELS
     if (left != nullptr && right != nullptr)
     {
         // Both channels side by side, lane by lane the same operations as the scalar sections.

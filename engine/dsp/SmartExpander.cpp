@@ -1,7 +1,6 @@
 #include "engine/dsp/SmartExpander.h"
-#include "engine/dsp/BiquadPair.h"
+#include "engine/dsp/CpuLevel.h"
 #include "engine/dsp/Decibels.h"
-#include "engine/dsp/TargetClones.h"
 
 #include <algorithm>
 #include <cassert>
@@ -166,7 +165,8 @@ void SmartExpander::writeDelayLines (float input) noexcept
     }
 }
 
-THARNOKE_WIDE_CLONES void SmartExpander::process (const float* di, float* left, float* right, int numSamples) noexcept
+THARNOKE_ALWAYS_INLINE void SmartExpander::processBody (const float* di, float* left, float* right,
+                                                        int numSamples) noexcept
 {
     if (sides[0].delayLine.empty())
         return; // not prepared
@@ -174,14 +174,6 @@ THARNOKE_WIDE_CLONES void SmartExpander::process (const float* di, float* left, 
     const float levelLin = decibelsToGain (levelDb);
     const double driftFollow = 1.0 - std::exp (-1.0 / (driftSeconds * sampleRate));
     const double samplesPerMs = sampleRate / 1000.0;
-
-#if THARNOKE_BIQUAD_PAIR
-    // The two takes' tone sections side by side, held in registers for the block; lane by lane the
-    // same operations as the scalar sections.
-    BiquadPair tone[3] = {{sides[0].tone[0], sides[1].tone[0]},
-                          {sides[0].tone[1], sides[1].tone[1]},
-                          {sides[0].tone[2], sides[1].tone[2]}};
-#endif
 
     // In chunks, each run in steps with short loops: the levelled DI and the take gains, the writes
     // into the lines, the drifting reads, then the tone and the sum. The reads lag by more than a
@@ -238,13 +230,6 @@ THARNOKE_WIDE_CLONES void SmartExpander::process (const float* di, float* left, 
 
         for (int i = 0; i < n; ++i)
         {
-#if THARNOKE_BIQUAD_PAIR
-            __m128d y = _mm_set_pd ((double) reads[1][i], (double) reads[0][i]);
-            for (auto& pair : tone)
-                y = pair.processUnrounded (y);
-            const float tonedLeft = BiquadPair::lowLane (y);
-            const float tonedRight = BiquadPair::highLane (y);
-#else
             double wetLeft = reads[0][i], wetRight = reads[1][i];
             for (int k = 0; k < 3; ++k)
             {
@@ -252,7 +237,6 @@ THARNOKE_WIDE_CLONES void SmartExpander::process (const float* di, float* left, 
                 wetRight = sides[1].tone[k].processUnrounded (wetRight);
             }
             const auto tonedLeft = (float) wetLeft, tonedRight = (float) wetRight;
-#endif
             l[i] += (float) (wobbles[0][i] * tonedLeft) * gains[i];
             r[i] += (float) (wobbles[1][i] * tonedRight) * gains[i];
         }
@@ -260,11 +244,24 @@ THARNOKE_WIDE_CLONES void SmartExpander::process (const float* di, float* left, 
         for (auto& side : sides)
             side.writeIndex = (side.writeIndex + n) % size;
     }
+}
 
-#if THARNOKE_BIQUAD_PAIR
-    for (int k = 0; k < 3; ++k)
-        tone[k].storeStates (sides[0].tone[k], sides[1].tone[k]);
-#endif
+void SmartExpander::processPortable (const float* di, float* left, float* right, int numSamples) noexcept
+{
+    processBody (di, left, right, numSamples);
+}
+
+THARNOKE_TARGET_AVX2 void SmartExpander::processAvx2 (const float* di, float* left, float* right,
+                                                      int numSamples) noexcept
+{
+    processBody (di, left, right, numSamples);
+}
+
+void SmartExpander::process (const float* di, float* left, float* right, int numSamples) noexcept
+{
+    const auto version = tn::cpu::pick<decltype (&SmartExpander::processPortable)> (
+        &SmartExpander::processPortable, &SmartExpander::processAvx2, nullptr);
+    (this->*version) (di, left, right, numSamples);
 }
 
 void SmartExpander::feedDelayLines (const float* di, const float* left, const float* right, int numSamples) noexcept

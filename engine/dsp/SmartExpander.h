@@ -39,6 +39,11 @@ public:
     bool isActive() const noexcept { return onRamp.current > 0.0f || onRamp.target > 0.0f; }
 
 private:
+    /** process for each CPU level (CpuLevel.h), and the body they share. */
+    void processPortable (const float* di, float* left, float* right, int numSamples) noexcept;
+    void processAvx2 (const float* di, float* left, float* right, int numSamples) noexcept;
+    void processBody (const float* di, float* left, float* right, int numSamples) noexcept;
+
     /** New random drift and wobble targets for a take, and the time until the next ones. */
     void drawTargets (SmartExpanderSide& side) noexcept;
     /** Writes a run into the line from its write index on, without moving the index. */

@@ -10,7 +10,7 @@
 namespace
 {
 /** One amp head on a bass-like signal at high drive; reports the share of one core as core_pct.
-    Arguments: the CPU level the head may use (0 portable, 1 avx2, 2 avx512; held at the machine's
+    Arguments: the CPU level the head may use (0 portable, 1 avx2; held at the machine's
     own if lower, shown as the label) and the voicing, whose clipper curves differ. */
 void ampHead (benchmark::State& state, double sampleRate, int blockSize)
 {
@@ -58,7 +58,7 @@ void ampHead (benchmark::State& state, double sampleRate, int blockSize)
 
 void levelsAndVoicings (benchmark::internal::Benchmark* b)
 {
-    b->ArgNames ({ "level", "voicing" })->ArgsProduct ({ { 0, 1, 2 }, { 0, 1, 2 } });
+    b->ArgNames ({ "level", "voicing" })->ArgsProduct ({ { 0, 1 }, { 0, 1, 2 } });
     b->Repetitions (3)->ComputeStatistics ("min", minimumOf);
 }
 } // namespace

@@ -1,6 +1,6 @@
 // 8x oversampling up and down of one block, as the amp head (two channels) and the saturator (one)
 // run it: JUCE's polyphase IIR oversampler against HalfBandOversampler, which gives the same samples,
-// at each processor level (cpu: 0 portable, 1 avx2, 2 avx512).
+// at each processor level (cpu: 0 portable, 1 avx2).
 
 #include "bench/BenchStatistics.h"
 #include "engine/dsp/CpuLevel.h"
@@ -75,7 +75,7 @@ void oversamplingHalfBand (benchmark::State& state)
 
 BENCHMARK (oversamplingJuce)->Arg (1)->Arg (2)->ArgName ("channels");
 BENCHMARK (oversamplingHalfBand)
-    ->ArgsProduct ({{1, 2}, {0, 1, 2}})
+    ->ArgsProduct ({{1, 2}, {0, 1}})
     ->ArgNames ({"channels", "cpu"})
     ->Repetitions (3)
     ->ComputeStatistics ("min", minimumOf)

@@ -10,7 +10,7 @@
 #include <vector>
 
 // The saturator alone, all three bands driven hard and mixed in (the costliest setting), on a bass-like
-// signal, at each processor level (cpu: 0 portable, 1 avx2, 2 avx512), so its versions compare in one run.
+// signal, at each processor level (cpu: 0 portable, 1 avx2), so its versions compare in one run.
 // core_pct is the share of one core: time per block / block duration x 100.
 static void BM_TriBandSaturator (benchmark::State& state)
 {
@@ -72,7 +72,7 @@ static void BM_TriBandSaturator (benchmark::State& state)
 
 BENCHMARK (BM_TriBandSaturator)
     ->ArgNames ({"rate", "block", "type", "cpu"})
-    ->ArgsProduct ({{48000, 96000}, {64, 512}, {0, 1, 2}, {0, 1, 2}})
+    ->ArgsProduct ({{48000, 96000}, {64, 512}, {0, 1, 2}, {0, 1}})
     ->Repetitions (3)
     ->ComputeStatistics ("min", minimumOf)
     ->ReportAggregatesOnly (true);

@@ -321,15 +321,11 @@ TEST (AmpHeadLifecycle, EveryCpuLevelRendersWithinAHundredDecibelsOfPortable)
                 peak = std::max (peak, std::abs (v));
             ASSERT_GT (peak, 0.1f);
 
-            for (const auto level : { tn::cpu::Level::avx2, tn::cpu::Level::avx512 })
-            {
-                const auto wide = render (level, rate, voicing);
-                float difference = 0.0f;
-                for (size_t i = 0; i < x.size(); ++i)
-                    difference = std::max (difference, std::abs (wide[i] - portable[i]));
-                EXPECT_LT (dB (difference / peak), -100.0)
-                    << tn::cpu::name (level) << ", rate " << rate << ", voicing " << voicing;
-            }
+            const auto wide = render (tn::cpu::Level::avx2, rate, voicing);
+            float difference = 0.0f;
+            for (size_t i = 0; i < x.size(); ++i)
+                difference = std::max (difference, std::abs (wide[i] - portable[i]));
+            EXPECT_LT (dB (difference / peak), -100.0) << "rate " << rate << ", voicing " << voicing;
         }
     }
 }

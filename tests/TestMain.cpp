@@ -30,7 +30,7 @@ int checkLevelRun (int& argc, char** argv)
     tn::cpu::Level level;
     if (text == nullptr || ! tn::cpu::parse (text, level))
     {
-        std::fprintf (stderr, "--below-machine-level: THARNOKE_CPU_LEVEL must be portable, avx2 or avx512\n");
+        std::fprintf (stderr, "--below-machine-level: THARNOKE_CPU_LEVEL must be portable or avx2\n");
         return 1;
     }
     if (level >= tn::cpu::detected())

@@ -185,7 +185,7 @@ const Kernels& kernels() noexcept
 #if THARNOKE_CPU_LEVELS
     static constexpr Kernels portable{blendSse2, packPortable, expandPortable};
     static constexpr Kernels avx2{blendAvx2, packAvx2, expandAvx2};
-    return *tn::cpu::pick<const Kernels*> (&portable, &avx2, nullptr);
+    return *tn::cpu::pick<const Kernels*> (&portable, &avx2);
 #else
     static constexpr Kernels portable{blendPortable, packPortable, expandPortable};
     return portable;

@@ -12,10 +12,6 @@ Level detect() noexcept
 {
 #if THARNOKE_CPU_LEVELS
     __builtin_cpu_init();
-    if (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl") &&
-        __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx512bw") &&
-        __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
-        return Level::avx512;
     if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
         return Level::avx2;
 #endif
@@ -28,7 +24,7 @@ Level lower (Level a, Level b) noexcept
 }
 
 // -1 until the first question; then the active level.
-std::atomic<int> activeLevel { -1 };
+std::atomic<int> activeLevel{-1};
 
 int initialise() noexcept
 {
@@ -66,8 +62,6 @@ const char* name (Level level) noexcept
     {
         case Level::avx2:
             return "avx2";
-        case Level::avx512:
-            return "avx512";
         case Level::portable:
             break;
     }

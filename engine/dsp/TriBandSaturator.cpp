@@ -582,7 +582,7 @@ void TriBandSaturator::processOversampled (float* data, int numOversampled, cons
 #else
     const Segment avx2 = nullptr;
 #endif
-    const auto segment = tn::cpu::pick<Segment> (&TriBandSaturator::processSegment<type>, avx2, nullptr);
+    const auto segment = tn::cpu::pick<Segment> (&TriBandSaturator::processSegment<type>, avx2);
 
     // Cut the block at the control steps, so the per-sample loop runs free of control work.
     for (int i = 0; i < numOversampled;)

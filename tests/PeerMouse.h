@@ -3,9 +3,9 @@
 // A mouse delivered through a window's peer, as the windowing system delivers it: JUCE itself finds the component
 // under the pointer and sends it enter, exit, move, press, drag, release and wheel events. Needs a display.
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "UiTestSupport.h"
 
-#include <dlfcn.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace ui_test
 {
@@ -58,15 +58,6 @@ public:
 private:
     juce::Component& window;
 
-    // An application's windows ignore the X server's complaints about hints that a bare server (no window manager)
-    // lacks; JUCE installs that handler only for an application, so a test must do it itself.
-    static void ignoreXErrors()
-    {
-        using Handler = int (*) (void*, void*);
-        if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-            if (auto* set = reinterpret_cast<Handler (*) (Handler)> (dlsym (x11, "XSetErrorHandler")))
-                set ([] (void*, void*) { return 0; });
-    }
     juce::int64 time = juce::Time::currentTimeMillis();
 
     static juce::ModifierKeys leftButton() { return juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier); }

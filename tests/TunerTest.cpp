@@ -180,8 +180,10 @@ TEST_P (TunerLowStrings, ReadWithinOneCentOnceTheWindowHasFilled)
 {
     const double rate = GetParam();
 
-    for (const auto& [hz, midi] : {std::pair{lowB, 23}, std::pair{lowE, 28}})
+    for (const auto& string : {std::pair{lowB, 23}, std::pair{lowE, 28}})
     {
+        const double hz = string.first;
+        const int midi = string.second;
         SCOPED_TRACE (hz);
         TunerRig rig (rate);
         int validReads = 0;

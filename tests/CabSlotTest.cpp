@@ -1,4 +1,5 @@
 #include "AmpStudioTestSupport.h"
+#include "PeerMouse.h"
 #include "ProcessorFixture.h"
 #include "TemporaryHome.h"
 #include "engine/dsp/CabinetSimulation.h"
@@ -294,13 +295,13 @@ TEST_F (CabSlotTest, TheIrPlotShowsTheNewResponseOnceTheEngineHasBuiltIt)
 TEST_F (CabSlotTest, HoverEndsWhenTheMouseLeavesTheSlot)
 {
     auto& slot = page->slotA;
-    const auto outside = juce::Point<float> (-8.0f, 300.0f);
+    ui_test::PeerMouse mouse (*page);
     for (const auto& over : { slot.getFrontViewArea().getCentre(), slot.getSideViewArea().getCentre() })
     {
-        slot.mouseMove (mouseEvent (slot, over, over));
+        mouse.moveTo (slot, over);
         ASSERT_TRUE (slot.hovering);
         auto& repaints = RepaintCounter::attach (slot);
-        slot.mouseExit (mouseEvent (slot, outside, outside));
+        mouse.moveTo (*page, { -30.0f, (float) slot.getBounds().getCentreY() }); // off the window, straight out
         EXPECT_FALSE (slot.hovering);
         EXPECT_GT (repaints.count, 0); // the microphone's glow dims again
         slot.setCachedComponentImage (nullptr);

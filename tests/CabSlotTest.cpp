@@ -51,19 +51,7 @@ public:
 
     ~SlotScreen() { slot.setCachedComponentImage (nullptr); }
 
-    void paintPending()
-    {
-        auto regions = recorder->regions;
-        recorder->regions.clear();
-        regions.clipTo (slot.getLocalBounds());
-        if (regions.isEmpty())
-            return;
-        for (const auto& r : regions)
-            surface.clear (r);
-        juce::Graphics g (surface);
-        g.reduceClipRegion (regions);
-        slot.paintEntireComponent (g, false);
-    }
+    void paintPending() { recorder->paintPending (slot, surface, false); }
 
     static juce::Image paintWhole (tn::ui::CabSlot& slot)
     {

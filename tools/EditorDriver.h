@@ -78,6 +78,23 @@ struct RepaintRecorder : juce::CachedComponentImage
     }
     void releaseResources() override {}
 
+    /** Paints `painted` into `surface` where areas were invalidated, the way a window's repaint does (each area
+        cleared, then the component painted clipped to them), and forgets them. */
+    void paintPending (juce::Component& painted, juce::Image& surface, bool ignoreAlphaLevel)
+    {
+        auto pending = regions;
+        regions.clear();
+        pending.clipTo (owner.getLocalArea (&painted, painted.getLocalBounds()));
+        if (pending.isEmpty())
+            return;
+
+        for (const auto& r : pending)
+            surface.clear (r);
+        juce::Graphics g (surface);
+        g.reduceClipRegion (pending);
+        painted.paintEntireComponent (g, ignoreAlphaLevel);
+    }
+
     juce::Component& owner;
     juce::RectangleList<int> regions;
 };
@@ -102,20 +119,7 @@ public:
     ~PaintedWindow() { window.removeChildComponent (&editor); }
 
     /** Paints the collected regions and forgets them. */
-    void paintPending()
-    {
-        auto regions = recorder->regions;
-        recorder->regions.clear();
-        regions.clipTo (editor.getBounds());
-        if (regions.isEmpty())
-            return;
-
-        for (const auto& r : regions)
-            surface.clear (r);
-        juce::Graphics g (surface);
-        g.reduceClipRegion (regions);
-        editor.paintEntireComponent (g, true);
-    }
+    void paintPending() { recorder->paintPending (editor, surface, true); }
 
     /** The regions invalidated since the last paint. */
     const juce::RectangleList<int>& pending() const noexcept { return recorder->regions; }

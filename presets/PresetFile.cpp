@@ -36,7 +36,7 @@ juce::String PresetFile::listedName (const juce::File& file)
 juce::ValueTree PresetFile::read (const juce::File& file)
 {
     juce::MemoryBlock data;
-    if (! RegularFile::read (file, data, (size_t) maxFileBytes))
+    if (! RegularFile::readWhole (file, data, (size_t) maxFileBytes))
         return {};
 
     // Decoded with a checked conversion (a byte-order mark, or else UTF-8, or else Windows-1252), then parsed from

@@ -1,5 +1,6 @@
 #include "engine/dsp/CabinetEngine.h"
 #include "engine/dsp/CabinetSimulation.h"
+#include "engine/dsp/ImpulseResponseReader.h"
 #include "tests/AllocationCounter.h"
 #include "tests/SameSamples.h"
 
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -92,6 +94,34 @@ void writeRawAiffHeader (const juce::File& file, int numChannels, int numFrames,
     const unsigned char rate48k[10] = {0x40, 0x0e, 0xbb, 0x80, 0, 0, 0, 0, 0, 0};
     out.write (rate48k, sizeof (rate48k));
     file.replaceWithData (out.getData(), out.getDataSize());
+}
+
+/** Moves the granule position (the frame count so far) of an Ogg file's last page on by extra frames, with the
+    page's checksum made anew, so the file claims more than its packets hold. */
+void addToLastGranulePosition (juce::MemoryBlock& bytes, juce::int64 extra)
+{
+    auto* data = static_cast<juce::uint8*> (bytes.getData());
+    const auto size = (int) bytes.getSize();
+    int page = size - 4;
+    while (page > 0 && std::memcmp (data + page, "OggS", 4) != 0)
+        --page;
+
+    auto* granule = data + page + 6;
+    const auto value = (juce::int64) juce::ByteOrder::littleEndianInt64 (granule) + extra;
+    for (int i = 0; i < 8; ++i)
+        granule[i] = (juce::uint8) ((juce::uint64) value >> (8 * i));
+
+    // Ogg's CRC-32: polynomial 0x04c11db7, not reflected, over the page with its checksum field zeroed.
+    std::memset (data + page + 22, 0, 4);
+    juce::uint32 crc = 0;
+    for (int i = page; i < size; ++i)
+    {
+        crc ^= (juce::uint32) data[i] << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    for (int i = 0; i < 4; ++i)
+        data[page + 22 + i] = (juce::uint8) (crc >> (8 * i));
 }
 
 double correlation (const float* a, const float* b, int n)
@@ -331,7 +361,7 @@ TEST_F (CabinetEngineFiles, RefusedFilesChangeNothing)
 
 TEST_F (CabinetEngineFiles, ACorruptLengthIsCappedBeforeAnythingIsAllocated)
 {
-    // The header claims four gigabytes of samples; only two seconds' worth is ever asked for.
+    // The header claims four gigabytes of samples; only the 100 frames the file holds are read.
     std::vector<char> data (200);
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = (char) (i * 7);
@@ -341,7 +371,94 @@ TEST_F (CabinetEngineFiles, ACorruptLengthIsCappedBeforeAnythingIsAllocated)
 
     CabinetEngine engine;
     ASSERT_TRUE (engine.loadImpulseResponse (file));
-    EXPECT_EQ (engine.getLoadedImpulseResponse().getNumSamples(), 96000);
+    EXPECT_EQ (engine.getLoadedImpulseResponse().getNumSamples(), 100);
+}
+
+TEST_F (CabinetEngineFiles, AFileCutShortPlaysTheFramesItHolds)
+{
+    CabinetEngine engine;
+    engine.setIrMode (true);
+    engine.prepare (48000.0, 256, 1);
+    const auto good = wav ("good", makeResponse (1, 1000, 48000.0));
+    ASSERT_TRUE (engine.loadImpulseResponse (good));
+
+    // A header stating 7,200 frames of 16-bit mono over the frames that follow it. The noise does not decay, so a
+    // silent stretch where frames are missing shows.
+    const auto source = makeResponse (1, 7200, 1.0e12, 3);
+    std::vector<char> pcm;
+    for (const auto sample : source[0])
+    {
+        const auto value = (juce::int16) juce::roundToInt (sample * 32767.0f);
+        pcm.push_back ((char) (value & 0xff));
+        pcm.push_back ((char) ((value >> 8) & 0xff));
+    }
+
+    for (const int held : { 0, 10, 100 })
+    {
+        SCOPED_TRACE (held);
+        const auto file = folder.getChildFile ("cut" + juce::String (held) + ".wav");
+        writeRawWav (file, 1, 48000, 16, 1, 7200 * 2, std::vector<char> (pcm.begin(), pcm.begin() + 2 * held));
+
+        if (held < ImpulseResponseReader::minimumLength)
+        {
+            // Refused as any short file is: the slot keeps what it had.
+            EXPECT_FALSE (engine.loadImpulseResponse (file));
+            EXPECT_EQ (engine.getImpulseResponseFile(), good);
+            continue;
+        }
+
+        ASSERT_TRUE (engine.loadImpulseResponse (file));
+        const auto& loaded = engine.getLoadedImpulseResponse();
+        ASSERT_EQ (loaded.getNumSamples(), held);
+        EXPECT_GT (correlation (loaded.getReadPointer (0), source[0].data(), held), 0.9999);
+    }
+
+    // Files written whole, then cut or made to state more: what is read is what the file decodes to, the whole
+    // file's opening, with no silence after it. An AIFF cut after 100 frames; a FLAC file cut within its second
+    // frame; an Ogg file whose last page claims a second more than its packets hold (its decoder then delivers its
+    // last block whole, no more than a block of 2048 frames past the end the file had).
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat ogg;
+
+    struct Case
+    {
+        juce::AudioFormat* format;
+        int bits;
+        std::function<void (juce::MemoryBlock&)> change;
+        juce::Range<int> expectedLength;
+    };
+    const Case cases[] = {
+        { &aiff, 16, [] (juce::MemoryBlock& b) { b.setSize (b.getSize() - (7200 - 100) * 2); }, { 100, 101 } },
+        { &flac, 16, [] (juce::MemoryBlock& b) { b.setSize (b.getSize() * 3 / 4); }, { 16, 7200 } },
+        { &ogg, 32, [] (juce::MemoryBlock& b) { addToLastGranulePosition (b, 48000); }, { 7200, 7200 + 2049 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.format->getFormatName());
+        const auto extension = c.format->getFileExtensions()[0];
+        const auto whole = folder.getChildFile ("whole" + extension);
+        ASSERT_TRUE (writeFile (whole, *c.format, c.bits, 48000.0, source));
+        ASSERT_TRUE (engine.loadImpulseResponse (whole));
+        const auto full = engine.getLoadedImpulseResponse();
+        ASSERT_EQ (full.getNumSamples(), 7200);
+
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (whole.loadFileAsData (bytes));
+        c.change (bytes);
+        const auto changed = folder.getChildFile ("changed" + extension);
+        ASSERT_TRUE (changed.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        ASSERT_TRUE (engine.loadImpulseResponse (changed));
+        const auto& loaded = engine.getLoadedImpulseResponse();
+        const int length = loaded.getNumSamples();
+        EXPECT_TRUE (c.expectedLength.contains (length)) << length;
+
+        // The loudness match scales each response on its own; the shape is the whole file's.
+        EXPECT_GT (correlation (loaded.getReadPointer (0), full.getReadPointer (0), std::min (length, 7200)), 0.9999);
+        EXPECT_GT (loaded.getMagnitude (0, length - 16, 16), 0.0f) << "silence after the frames";
+    }
 }
 
 TEST_F (CabinetEngineFiles, StereoFilesPlayPerChannelOrAveragedOnAMonoEngine)

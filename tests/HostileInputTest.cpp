@@ -7,6 +7,9 @@
 #include "engine/XmlScanner.h"
 #include "presets/PresetFile.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -347,6 +350,98 @@ TEST_F (HostileInput, PathsThatAreNotRegularFilesAreRefusedWithoutWaiting)
     processor = std::make_unique<TharnokeProcessor>();
     withinTimeLimit ("start-up with a state naming a FIFO", [&] { restore (blobOf (paths)); });
     expectNotFound ("start-up");
+}
+
+TEST_F (HostileInput, APathSwitchedToAFifoWhileItIsReadNeverStalls)
+{
+    // Another thread switches links between a real file and a FIFO while restores and preset reads go through them:
+    // a path checked and then opened again could be a FIFO by the time it is opened.
+    const auto folder = home.getFolder();
+    const auto response = folder.getChildFile ("Cab.wav");
+    {
+        juce::AudioBuffer<float> impulse (1, 1000);
+        impulse.clear();
+        impulse.setSample (0, 0, 0.5f);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (response), 48000.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (impulse, 0, impulse.getNumSamples()));
+    }
+    const auto preset = folder.getChildFile ("Saved.tnpreset");
+    writeFile (preset, (juce::String) state ("<PARAM id=\"drive\" value=\"3\"/>"));
+
+    const auto fifo = folder.getChildFile ("Pipe");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const FifoGuard guard (fifo);
+
+    const auto irLink = folder.getChildFile ("Switching.wav"), presetLink = folder.getChildFile ("Switching.tnpreset");
+    std::atomic<bool> stop { false };
+    std::thread switcher ([&] {
+        const auto swap = [] (const juce::File& link, const juce::File& target) {
+            const auto temporary = link.getFullPathName() + ".new";
+            ::unlink (temporary.toRawUTF8());
+            if (::symlink (target.getFullPathName().toRawUTF8(), temporary.toRawUTF8()) == 0)
+                ::rename (temporary.toRawUTF8(), link.getFullPathName().toRawUTF8());
+        };
+        // Often enough to meet a reader between a check and an open many times over, idle enough to leave the
+        // processor to the other tests.
+        for (bool toFifo = false; ! stop; toFifo = ! toFifo)
+        {
+            swap (irLink, toFifo ? fifo : response);
+            swap (presetLink, toFifo ? fifo : preset);
+            std::this_thread::sleep_for (50us);
+        }
+    });
+
+    const auto naming = blobOf ("<THARNOKESTATE irPath=\"" + irLink.getFullPathName().toStdString() + "\"/>");
+    const auto clearing = blobOf ("<THARNOKESTATE/>");
+    int loaded = 0, refused = 0, presetsRead = 0;
+
+    for (const auto end = std::chrono::steady_clock::now() + 3s; std::chrono::steady_clock::now() < end;)
+    {
+        withinTimeLimit ("restore naming a switching link", [&] { restore (naming); });
+        const auto label = processor->getImpulseResponseLabel (0);
+        ++(label == "Switching" ? loaded : refused);
+        EXPECT_TRUE (label == "Switching" || label == "NOT FOUND: Switching") << label;
+        restore (clearing);
+
+        withinTimeLimit ("preset read through a switching link", [&] {
+            const auto tree = PresetFile::read (presetLink);
+            presetsRead += tree.isValid() ? 1 : 0;
+            if (tree.isValid())
+                EXPECT_EQ ((double) tree.getChildWithProperty ("id", "drive")["value"], 3.0);
+        });
+
+        if (HasFailure())
+            break;
+    }
+
+    stop = true;
+    switcher.join();
+
+    // Both sides of the switch were met.
+    EXPECT_GT (loaded, 0);
+    EXPECT_GT (refused, 0);
+    EXPECT_GT (presetsRead, 0);
+}
+
+TEST_F (HostileInput, AWavHeaderStatingThousandsOfChannelsIsRefusedUnread)
+{
+    // Found by fuzzing: an extensible WAV header stating 22,086 channels, more than its channel mask names. JUCE's
+    // WAV reader numbered the channels the mask leaves out past the end of its channel types (UBSan: "load of value
+    // 256, which is not a valid value for type 'juce::AudioChannelSet::ChannelType'") before anything could check
+    // the count; the header check now refuses it before a format reader sees the file.
+    juce::MemoryBlock bytes;
+    bytes.loadFromHexString ("524946466001000057415645666d742028000000feff465600000001000000000010800000aa0038"
+                             "9b3c2f5448610403b402f3fb2f007dfde701f3fc");
+    ASSERT_EQ (bytes.getSize(), 60u);
+    const auto file = home.getFolder().getChildFile ("Hostile.wav");
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    withinTimeLimit ("extensible header, 22086 channels",
+                     [&] { EXPECT_FALSE (processor->loadImpulseResponse (0, file)); });
+    EXPECT_EQ (processor->getImpulseResponseLabel (0), "NO IR LOADED");
 }
 
 TEST_F (HostileInput, NumbersWithExponentsBeyondAnyFloatCountAsMissing)

@@ -43,7 +43,7 @@ int main (int argc, char** argv)
         else if (args[i] == "--state" && i + 1 < args.size())
         {
             juce::MemoryBlock data;
-            if (! RegularFile::read (cwd.getChildFile (args[++i]), data, (size_t) std::numeric_limits<int>::max()))
+            if (! RegularFile::readWhole (cwd.getChildFile (args[++i]), data, (size_t) std::numeric_limits<int>::max()))
                 return fail ("cannot read the state file");
             processor.setStateInformation (data.getData(), (int) data.getSize());
         }
@@ -62,8 +62,8 @@ int main (int argc, char** argv)
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader;
-    if (RegularFile::isRegular (inFile))
-        reader.reset (formats.createReaderFor (inFile));
+    if (auto in = RegularFile::open (inFile))
+        reader.reset (formats.createReaderFor (std::move (in)));
     if (reader == nullptr)
         return fail ("cannot read " + inFile.getFullPathName());
 

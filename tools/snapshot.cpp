@@ -92,7 +92,7 @@ int main (int argc, char** argv)
     if (stateFile != juce::File())
     {
         juce::MemoryBlock data;
-        if (! RegularFile::read (stateFile, data, (size_t) std::numeric_limits<int>::max()))
+        if (! RegularFile::readWhole (stateFile, data, (size_t) std::numeric_limits<int>::max()))
             return fail ("cannot read the state file " + stateFile.getFullPathName());
         processor.setStateInformation (data.getData(), (int) data.getSize());
     }

@@ -3,11 +3,12 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 /** Reads an impulse-response file chosen by the user: at most its first two channels and its
-    first two seconds. The file comes from outside, so it is checked before anything is allocated
-    for it: a path that is not a regular file (a FIFO or a device), a sample rate outside
-    8 kHz .. 768 kHz, fewer than 16 samples, a frame layout no real recording has, a metadata chunk
-    that claims more bytes than the file holds, or samples that are not finite make the file
-    unusable. */
+    first two seconds. The file comes from outside, so it is opened once, as a regular file, and
+    checked before anything is allocated for it: a path that is not a regular file (a FIFO or a
+    device), a sample rate outside 8 kHz .. 768 kHz, fewer than 16 frames, a frame layout no real
+    recording has, a metadata chunk that claims more bytes than the file holds, or samples that are
+    not finite make the file unusable. Only the frames the file really holds are read: a header
+    that states more does not pad the response with silence. */
 class ImpulseResponseReader
 {
 public:
@@ -29,7 +30,17 @@ public:
     static bool read (const juce::File& file, juce::AudioBuffer<float>& destination, double& sampleRate);
 
 private:
-    /** WAV and AIFF parsers allocate each metadata chunk at its stated size, so a chunk other than
-        the sample data may not claim more bytes than follow it in the file. Other formats pass. */
-    static bool hasPlausibleChunks (const juce::File& file);
+    struct Header
+    {
+        bool usable = true;
+        juce::int64 framesHeld = -1; // -1: not told by the chunks
+    };
+
+    /** Walks the chunks of a WAV (RIFF, RF64) or AIFF file as the format readers will, before they
+        see it. Their parsers allocate each metadata chunk at its stated size, so a chunk other than
+        the sample data may not claim more bytes than follow it in the file; and a channel count
+        beyond maximumFileChannels is refused here, as the WAV reader builds its channel layout from
+        it before anything else could check it. Also counts the whole frames of sample data that lie
+        inside the file. Other formats pass, their frames not counted. */
+    static Header checkHeader (juce::InputStream& in);
 };

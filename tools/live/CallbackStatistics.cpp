@@ -28,13 +28,16 @@ CallbackStatistics::Spread spreadOf (std::vector<double> values)
 CallbackStatistics::CallbackStatistics (const std::vector<TimedPlayerCallback::Time>& times)
     : count ((int) times.size())
 {
-    std::vector<double> wallSeconds, cpuSeconds;
+    std::vector<double> wallSeconds, cpuSeconds, computedSeconds;
     for (const auto& t : times)
     {
         wallSeconds.push_back (t.wallSeconds);
         cpuSeconds.push_back (t.cpuSeconds);
+        computedSeconds.push_back (std::min (t.cpuSeconds, t.wallSeconds));
         waited += t.waited ? 1 : 0;
+        cpuBeyondWall += t.cpuSeconds > t.wallSeconds ? 1 : 0;
     }
     wall = spreadOf (std::move (wallSeconds));
     cpu = spreadOf (std::move (cpuSeconds));
+    computed = spreadOf (std::move (computedSeconds));
 }

@@ -3,7 +3,9 @@
 #include "tools/live/TimedPlayerCallback.h"
 
 /** The spread of the callback times of a run: median, 99.9th percentile and maximum, by the wall clock and in CPU
-    time, and how many callbacks waited. */
+    time, and how many callbacks waited. A thread cannot compute for longer than the wall clock runs, yet a virtual
+    machine's clocks sometimes read so; `computed` takes each callback's smaller reading, and `cpuBeyondWall` counts
+    the callbacks where that was the wall time. */
 struct CallbackStatistics
 {
     struct Spread
@@ -15,5 +17,6 @@ struct CallbackStatistics
 
     int count = 0;
     int waited = 0;
-    Spread wall, cpu;
+    int cpuBeyondWall = 0;
+    Spread wall, cpu, computed;
 };

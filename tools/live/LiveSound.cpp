@@ -48,7 +48,7 @@ namespace LiveSound
 juce::String applyStateFile (TharnokeProcessor& processor, const juce::File& file)
 {
     juce::MemoryBlock data;
-    if (! RegularFile::read (file, data, (size_t) std::numeric_limits<int>::max()) || data.isEmpty())
+    if (! RegularFile::readWhole (file, data, (size_t) std::numeric_limits<int>::max()) || data.isEmpty())
         return "cannot read the state file " + file.getFullPathName();
     processor.setStateInformation (data.getData(), (int) data.getSize());
     return {};

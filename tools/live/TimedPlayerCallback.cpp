@@ -83,12 +83,13 @@ void TimedPlayerCallback::audioDeviceIOCallbackWithContext (const float* const* 
     }
 
     const auto switchesBefore = voluntarySwitches();
-    const auto cpuStart = clockSeconds (CLOCK_THREAD_CPUTIME_ID);
+    // The wall-clock span encloses the CPU-time span, so that a CPU time above the wall time is the clocks' doing.
     const auto wallStart = clockSeconds (CLOCK_MONOTONIC);
+    const auto cpuStart = clockSeconds (CLOCK_THREAD_CPUTIME_ID);
     player.audioDeviceIOCallbackWithContext (input, numInputChannels, outputChannelData, numOutputChannels, numSamples,
                                              context);
-    const auto wall = clockSeconds (CLOCK_MONOTONIC) - wallStart;
     const auto cpu = clockSeconds (CLOCK_THREAD_CPUTIME_ID) - cpuStart;
+    const auto wall = clockSeconds (CLOCK_MONOTONIC) - wallStart;
     const bool waited = voluntarySwitches() != switchesBefore;
 
     // One writer: the device's callback thread. The count is published after the time it covers.

@@ -230,6 +230,8 @@ int main (int argc, char** argv)
               << " of them waited\n"
               << "  wall time: " << spreadText (times.wall, blockSeconds) << " of the block\n"
               << "  CPU time:  " << spreadText (times.cpu, blockSeconds) << " of the block\n"
+              << "  computed:  " << spreadText (times.computed, blockSeconds) << " of the block (each callback's "
+              << "smaller time; " << times.cpuBeyondWall << " read more CPU than wall time)\n"
               << "meters: input peak " << decibels (watch.inputPeak) << ", output peak " << decibels (watch.outputPeak)
               << std::endl;
 
@@ -237,7 +239,7 @@ int main (int argc, char** argv)
         return 0;
 
     // An xrun fails the check unless the run shows the processor had no part in it: it computed within its block
-    // (99.9th percentile of the CPU time; a single stalled virtual processor inflates even the CPU time of one
+    // (99.9th percentile of the computed time; a single stalled virtual processor inflates even the CPU time of one
     // callback) and no callback waited. Then the server or the callback thread woke late, which a shared or
     // virtual machine does now and then whatever the client does.
     juce::StringArray failures;
@@ -246,9 +248,9 @@ int main (int argc, char** argv)
                       + " callbacks");
     if (watch.outputPeak < 1.0e-3f)
         failures.add ("the output meter did not move");
-    const bool processorKeptUp = times.cpu.perMille999 < blockSeconds && times.waited == 0;
-    if (times.cpu.perMille999 >= blockSeconds)
-        failures.add ("one callback in a thousand needed " + milliseconds (times.cpu.perMille999, blockSeconds)
+    const bool processorKeptUp = times.computed.perMille999 < blockSeconds && times.waited == 0;
+    if (times.computed.perMille999 >= blockSeconds)
+        failures.add ("one callback in a thousand needed " + milliseconds (times.computed.perMille999, blockSeconds)
                       + " of CPU time or more");
     if (times.waited > 0)
         failures.add (juce::String (times.waited) + " callbacks waited inside the audio callback");

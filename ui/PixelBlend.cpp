@@ -122,8 +122,10 @@ THARNOKE_TARGET_AVX2 void blendAvx2 (juce::uint32* out, const juce::uint32* unde
 // which the next store overwrites: the loop stops while two more pixels remain to take them.
 THARNOKE_TARGET_AVX2 void packAvx2 (juce::uint8* out, const juce::uint32* in, int n) noexcept
 {
-    const auto order = _mm256_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9,
-                                         10, 12, 13, 14, -1, -1, -1, -1);
+    // clang-format off
+    const auto order = _mm256_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+                                         0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    // clang-format on
     int i = 0;
     for (; i + 10 <= n; i += 8)
     {
@@ -138,8 +140,10 @@ THARNOKE_TARGET_AVX2 void packAvx2 (juce::uint8* out, const juce::uint32* in, in
 // stay within the pixels there are.
 THARNOKE_TARGET_AVX2 void expandAvx2 (juce::uint32* out, const juce::uint8* in, int n) noexcept
 {
-    const auto order = _mm256_setr_epi8 (0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4, 5, -1,
-                                         6, 7, 8, -1, 9, 10, 11, -1);
+    // clang-format off
+    const auto order = _mm256_setr_epi8 (0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
+                                         0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    // clang-format on
     const auto opaque = _mm256_set1_epi32 ((int) 0xff000000u);
     int i = 0;
     for (; i + 10 <= n; i += 8)

@@ -24,7 +24,7 @@ Level lower (Level a, Level b) noexcept
 }
 
 // -1 until the first question; then the active level.
-std::atomic<int> activeLevel{-1};
+std::atomic<int> activeLevel { -1 };
 
 int initialise() noexcept
 {

@@ -63,12 +63,11 @@ TEST (CpuLevel, CeilingHoldsTheLevelDownButNeverRaisesItAndIsRestored)
 
 TEST (CpuLevel, PickTakesTheVersionOfTheActiveLevel)
 {
-    using Version = int (*)();
     for (auto level : allLevels)
     {
         if (level > tn::cpu::detected())
             continue; // this machine cannot run it
         tn::cpu::ScopedCeiling ceiling (level);
-        EXPECT_EQ (tn::cpu::pick<Version> (versionPortable, versionAvx2)(), (int) level) << tn::cpu::name (level);
+        EXPECT_EQ (tn::cpu::pick (versionPortable, versionAvx2)(), (int) level) << tn::cpu::name (level);
     }
 }

@@ -10,7 +10,8 @@
 
     An AVX2 version is a function marked THARNOKE_TARGET_AVX2; a body shared by both versions is marked
     THARNOKE_ALWAYS_INLINE, so that each version compiles it with its own instructions. x86 intrinsics appear only
-    under THARNOKE_CPU_LEVELS, with a plain C++ loop beside them. */
+    under THARNOKE_CPU_LEVELS, with a plain C++ loop beside them. Where a version exists only there, the call has
+    one form: `#if THARNOKE_CPU_LEVELS` pick (portable, avx2) (...) `#else` the plain loop `#endif`. */
 namespace tn::cpu
 {
 enum class Level : int
@@ -36,7 +37,7 @@ const char* name (Level level) noexcept;
 /** Reads a level's name; false (and `level` unchanged) for anything else. */
 bool parse (const char* text, Level& level) noexcept;
 
-/** The version for the active level. */
+/** The version for the active level: pick (portableVersion, avx2Version) (arguments...). */
 template <typename Function> Function pick (Function portable, Function avx2) noexcept
 {
     return active() >= Level::avx2 ? avx2 : portable;

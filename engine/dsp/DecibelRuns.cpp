@@ -199,7 +199,7 @@ THARNOKE_TARGET_AVX2 void gainsAvx2 (float* samples, const float* gainsDb, int n
 void levelsToDecibels (float* x, int numSamples, float floorDb) noexcept
 {
 #if THARNOKE_CPU_LEVELS
-    tn::cpu::pick<decltype (&levelsPortable)> (levelsPortable, levelsAvx2) (x, numSamples, floorDb);
+    tn::cpu::pick (levelsPortable, levelsAvx2) (x, numSamples, floorDb);
 #else
     levelsToDecibelsPlain (x, 0, numSamples, floorDb);
 #endif
@@ -208,7 +208,7 @@ void levelsToDecibels (float* x, int numSamples, float floorDb) noexcept
 void applyDecibelGains (float* samples, const float* gainsDb, int numSamples) noexcept
 {
 #if THARNOKE_CPU_LEVELS
-    tn::cpu::pick<decltype (&gainsPortable)> (gainsPortable, gainsAvx2) (samples, gainsDb, numSamples);
+    tn::cpu::pick (gainsPortable, gainsAvx2) (samples, gainsDb, numSamples);
 #else
     applyDecibelGainsPlain (samples, gainsDb, 0, numSamples);
 #endif

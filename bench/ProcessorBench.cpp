@@ -107,7 +107,7 @@ void chainBlockSizes (benchmark::internal::Benchmark* b)
 void runChainAtLevel (benchmark::State& state, const std::function<void (TharnokeProcessor&)>& configure)
 {
     const auto level = (tn::cpu::Level) state.range (1);
-    tn::cpu::ScopedCeiling ceiling (level);
+    tn::cpu::ScopedLevel held (level);
     state.SetLabel (tn::cpu::name (level));
     runProcessor (state, 48000.0, configure);
 }

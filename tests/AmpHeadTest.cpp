@@ -305,7 +305,7 @@ TEST (AmpHeadLifecycle, EveryCpuLevelRendersWithinAHundredDecibelsOfPortable)
 
     const auto render = [&] (tn::cpu::Level level, double rate, int voicing)
     {
-        const tn::cpu::ScopedCeiling ceiling (level);
+        const tn::cpu::ScopedLevel held (level);
         auto head = makeHead (voicing, AmpSettings(), rate, 300);
         head->setParameters (moved);
         return run (*head, x, 300);

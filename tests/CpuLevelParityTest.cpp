@@ -58,7 +58,7 @@ TEST (CpuLevelParity, CostliestChainRendersAlikeAtEveryLevel)
 
     const auto renderAt = [&costliest] (Level level)
     {
-        tn::cpu::ScopedCeiling ceiling (level);
+        tn::cpu::ScopedLevel held (level);
         return render (costliest);
     };
 
@@ -108,7 +108,7 @@ TEST (CpuLevelParity, PixelKernelsGiveThePortablePixelsAtEveryLevel)
 
         const auto run = [&] (Level level)
         {
-            tn::cpu::ScopedCeiling ceiling (level);
+            tn::cpu::ScopedLevel held (level);
             Outputs o { under, under, std::vector<juce::uint32> ((size_t) n), std::vector<juce::uint8> ((size_t) (3 * n)) };
             tn::ui::blendRun (o.blended.data(), over.data(), n);
             tn::ui::blendRun (o.scaled.data(), over.data(), n, 77);

@@ -10,7 +10,7 @@ template <typename Check> void atEveryCpuLevel (Check&& check)
 {
     for (int level = 0; level <= (int) tn::cpu::detected(); ++level)
     {
-        const tn::cpu::ScopedCeiling ceiling ((tn::cpu::Level) level);
+        const tn::cpu::ScopedLevel held ((tn::cpu::Level) level);
         SCOPED_TRACE (tn::cpu::name (tn::cpu::active()));
         check();
     }

@@ -30,7 +30,7 @@ TEST (HalfBandOversampler, GivesJucesOversamplingAtEveryLevel)
         for (int channels : {1, 2})
             for (int stages : {1, 2, 3})
             {
-                tn::cpu::ScopedCeiling ceiling ((tn::cpu::Level) level);
+                tn::cpu::ScopedLevel held ((tn::cpu::Level) level);
                 const bool exact = level == (int) tn::cpu::Level::portable;
                 SCOPED_TRACE (std::string (tn::cpu::name ((tn::cpu::Level) level)) + ", " + std::to_string (channels) +
                               " channels, " + std::to_string (stages) + " stages");

@@ -361,7 +361,7 @@ TEST (TriBandSaturatorLevels, EveryLevelRendersAsThePortableOne)
 {
     const auto render = [] (tn::cpu::Level level, double rate, int type)
     {
-        tn::cpu::ScopedCeiling ceiling (level);
+        tn::cpu::ScopedLevel held (level);
         TriBandSaturator sat;
         sat.prepare (rate, 512);
         auto s = cleanSplit();

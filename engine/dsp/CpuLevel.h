@@ -5,8 +5,8 @@
     Hot loops may come in two versions: portable C++ (any x86-64, or any other processor) and AVX2 with fused
     multiply-add. (AVX-512 builds of the same loops ran no faster, so there are none.) The machine's level is
     detected once; `active()` says which version to run, and a test, a benchmark or the user (environment variable
-    THARNOKE_CPU_LEVEL = portable or avx2) can hold it lower. A unit picks its version through `pick` on every
-    call, so a level forced between calls takes effect at the next one.
+    THARNOKE_CPU_LEVEL = portable or avx2) can hold it at a level, never above the machine's. A unit picks its
+    version through `pick` on every call, so a level held between calls takes effect at the next one.
 
     An AVX2 version is a function marked THARNOKE_TARGET_AVX2; a body shared by both versions is marked
     THARNOKE_ALWAYS_INLINE, so that each version compiles it with its own instructions. x86 intrinsics appear only
@@ -25,11 +25,12 @@ constexpr int numLevels = 2;
 /** The highest level this processor and its operating system run. */
 Level detected() noexcept;
 
-/** The level versions are chosen for: the detected one, or lower when THARNOKE_CPU_LEVEL or `setCeiling` asks. */
+/** The level versions are chosen for: the detected one, or lower when THARNOKE_CPU_LEVEL or `setLevel` asks. */
 Level active() noexcept;
 
-/** Holds the active level at or below `ceiling` (never above the detected level). Thread-safe. */
-void setCeiling (Level ceiling) noexcept;
+/** Holds the active level at `level`, or at the detected one where that is lower: it lowers the level and raises
+    it again, never above what the machine runs. Thread-safe. */
+void setLevel (Level level) noexcept;
 
 /** "portable" or "avx2". */
 const char* name (Level level) noexcept;
@@ -43,18 +44,18 @@ template <typename Function> Function pick (Function portable, Function avx2) no
     return active() >= Level::avx2 ? avx2 : portable;
 }
 
-/** Sets a ceiling for as long as it lives, then puts the previous active level back. */
-class ScopedCeiling
+/** Holds the active level (as `setLevel` does) for as long as it lives, then puts the previous one back. */
+class ScopedLevel
 {
 public:
-    explicit ScopedCeiling (Level ceiling) noexcept
+    explicit ScopedLevel (Level level) noexcept
         : previous (active())
     {
-        setCeiling (ceiling);
+        setLevel (level);
     }
-    ~ScopedCeiling() { setCeiling (previous); }
-    ScopedCeiling (const ScopedCeiling&) = delete;
-    ScopedCeiling& operator= (const ScopedCeiling&) = delete;
+    ~ScopedLevel() { setLevel (previous); }
+    ScopedLevel (const ScopedLevel&) = delete;
+    ScopedLevel& operator= (const ScopedLevel&) = delete;
 
 private:
     Level previous;

@@ -14,7 +14,7 @@ namespace
     own if lower, shown as the label) and the voicing, whose clipper curves differ. */
 void ampHead (benchmark::State& state, double sampleRate, int blockSize)
 {
-    const tn::cpu::ScopedCeiling ceiling ((tn::cpu::Level) state.range (0));
+    const tn::cpu::ScopedLevel held ((tn::cpu::Level) state.range (0));
     state.SetLabel (tn::cpu::name (tn::cpu::active()));
 
     AmpSettings settings; // comp 4, mix 6, tone centred

@@ -68,7 +68,7 @@ struct OpenEditor
 
 void editorTick (benchmark::State& state)
 {
-    const tn::cpu::ScopedCeiling ceiling ((tn::cpu::Level) state.range (2));
+    const tn::cpu::ScopedLevel held ((tn::cpu::Level) state.range (2));
     state.SetLabel (tn::cpu::name (tn::cpu::active()));
     OpenEditor open ((int) state.range (1), (int) state.range (0));
     open.timerSeconds = 0;

@@ -56,7 +56,7 @@ void oversamplingHalfBand (benchmark::State& state)
         state.SkipWithError ("level not available on this processor");
         return;
     }
-    tn::cpu::ScopedCeiling ceiling (level);
+    tn::cpu::ScopedLevel held (level);
     HalfBandOversampler oversampler (numChannels, 3);
     oversampler.initProcessing (blockSize);
     auto channels = noiseChannels (numChannels);

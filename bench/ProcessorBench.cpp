@@ -5,9 +5,9 @@
 #include "bench/BenchStatistics.h"
 #include "engine/TharnokeProcessor.h"
 #include "engine/dsp/CpuLevel.h"
+#include "tests/TwoSecondResponse.h"
 
 #include <benchmark/benchmark.h>
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
 #include <chrono>
@@ -60,28 +60,11 @@ void runProcessor (benchmark::State& state, double sampleRate, const std::functi
         blockSeconds / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-/** A decaying stereo noise response of two seconds, written once to the temp folder. */
+/** The tests' two-second stereo response, written once to the temp folder. */
 juce::File twoSecondImpulseResponse()
 {
-    static const juce::File file = []
-    {
-        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tharnoke-bench-ir.wav");
-        const double rate = 48000.0;
-        juce::AudioBuffer<float> ir (2, (int) (2.0 * rate));
-        juce::Random random (7);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < ir.getNumSamples(); ++i)
-                ir.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * std::exp (-3.0f * (float) i / (float) rate));
-        f.deleteFile();
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::OutputStream> stream (f.createOutputStream());
-        if (auto writer = std::unique_ptr<juce::AudioFormatWriter> (wav.createWriterFor (stream.get(), rate, 2, 24, {}, 0)))
-        {
-            stream.release();
-            writer->writeFromAudioSampleBuffer (ir, 0, ir.getNumSamples());
-        }
-        return f;
-    }();
+    static const juce::File file = writeTwoSecondResponse (
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tharnoke-bench-ir.wav"));
     return file;
 }
 
@@ -107,7 +90,7 @@ void chainBlockSizes (benchmark::internal::Benchmark* b)
 void runChainAtLevel (benchmark::State& state, const std::function<void (TharnokeProcessor&)>& configure)
 {
     const auto level = (tn::cpu::Level) state.range (1);
-    tn::cpu::ScopedCeiling ceiling (level);
+    tn::cpu::ScopedLevel held (level);
     state.SetLabel (tn::cpu::name (level));
     runProcessor (state, 48000.0, configure);
 }

@@ -24,7 +24,7 @@ static void BM_TriBandSaturator (benchmark::State& state)
         state.SkipWithError ("level not available on this processor");
         return;
     }
-    tn::cpu::ScopedCeiling ceiling (level);
+    tn::cpu::ScopedLevel held (level);
 
     juce::ScopedNoDenormals noDenormals;
 

@@ -42,12 +42,12 @@ const std::vector<float>& note()
 struct LevelOfArgument
 {
     explicit LevelOfArgument (benchmark::State& state)
-        : ceiling ((tn::cpu::Level) state.range (0))
+        : held ((tn::cpu::Level) state.range (0))
     {
         state.SetLabel (tn::cpu::name (tn::cpu::active()));
     }
 
-    tn::cpu::ScopedCeiling ceiling;
+    tn::cpu::ScopedLevel held;
 };
 
 /** Runs `process (left, right)` on fresh blocks of the note at the level in the argument. */

@@ -1,6 +1,7 @@
 #include "engine/dsp/AmpHead.h"
 #include "engine/dsp/CpuLevel.h"
 #include "tests/AllocationCounter.h"
+#include "tests/EveryCpuLevel.h"
 
 #include <gtest/gtest.h>
 
@@ -292,9 +293,8 @@ TEST (AmpHeadLifecycle, OutputDoesNotDependOnTheBlockSize)
 
 TEST (AmpHeadLifecycle, EveryCpuLevelRendersWithinAHundredDecibelsOfPortable)
 {
-    // The wider levels may round differently (fused multiply-adds, an approximate square root), but
-    // never audibly; a lane or tail handled wrongly shows far above this bound. On a processor without
-    // a level, the level below it runs and the comparison still holds.
+    // The AVX2 level may round differently (fused multiply-adds), but never audibly; a lane or tail
+    // handled wrongly shows far above this bound.
     std::mt19937 random (5);
     std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
     std::vector<float> x (9000);
@@ -305,7 +305,7 @@ TEST (AmpHeadLifecycle, EveryCpuLevelRendersWithinAHundredDecibelsOfPortable)
 
     const auto render = [&] (tn::cpu::Level level, double rate, int voicing)
     {
-        const tn::cpu::ScopedCeiling ceiling (level);
+        const tn::cpu::ScopedLevel held (level);
         auto head = makeHead (voicing, AmpSettings(), rate, 300);
         head->setParameters (moved);
         return run (*head, x, 300);
@@ -321,11 +321,13 @@ TEST (AmpHeadLifecycle, EveryCpuLevelRendersWithinAHundredDecibelsOfPortable)
                 peak = std::max (peak, std::abs (v));
             ASSERT_GT (peak, 0.1f);
 
-            const auto wide = render (tn::cpu::Level::avx2, rate, voicing);
-            float difference = 0.0f;
-            for (size_t i = 0; i < x.size(); ++i)
-                difference = std::max (difference, std::abs (wide[i] - portable[i]));
-            EXPECT_LT (dB (difference / peak), -100.0) << "rate " << rate << ", voicing " << voicing;
+            atEveryCpuLevel (
+                [&] (tn::cpu::Level level)
+                {
+                    EXPECT_LT (peakRelativeDifferenceDb (portable, render (level, rate, voicing)), -100.0)
+                        << "rate " << rate << ", voicing " << voicing;
+                },
+                tn::cpu::Level::avx2);
         }
     }
 }

@@ -2,46 +2,21 @@
 // portable render, and the pixel kernels give the portable pixels exactly.
 
 #include "engine/dsp/CpuLevel.h"
+#include "tests/EveryCpuLevel.h"
 #include "tests/ProcessorRender.h"
 #include "ui/PixelBlend.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <random>
 #include <vector>
 
-namespace
-{
 using tn::cpu::Level;
-
-/** The levels above portable that this machine runs. */
-std::vector<Level> levelsAbovePortable()
-{
-    std::vector<Level> levels;
-    for (int i = 1; i <= (int) tn::cpu::detected(); ++i)
-        levels.push_back ((Level) i);
-    return levels;
-}
-
-/** The largest sample difference relative to the reference's peak, in dB. */
-double peakRelativeDifferenceDb (const juce::AudioBuffer<float>& reference, const juce::AudioBuffer<float>& other)
-{
-    double peak = 0.0, difference = 0.0;
-    for (int c = 0; c < reference.getNumChannels(); ++c)
-        for (int i = 0; i < reference.getNumSamples(); ++i)
-        {
-            peak = std::max (peak, (double) std::abs (reference.getSample (c, i)));
-            difference = std::max (difference, (double) std::abs (reference.getSample (c, i) - other.getSample (c, i)));
-        }
-    return difference == 0.0 ? -400.0 : 20.0 * std::log10 (difference / peak);
-}
-} // namespace
 
 TEST (CpuLevelParity, CostliestChainRendersAlikeAtEveryLevel)
 {
     using namespace processor_render;
-    if (levelsAbovePortable().empty())
+    if (tn::cpu::detected() == Level::portable)
         GTEST_SKIP() << "this machine runs the portable level only";
 
     juce::TemporaryFile responseFile (".wav");
@@ -56,25 +31,25 @@ TEST (CpuLevelParity, CostliestChainRendersAlikeAtEveryLevel)
             set (p, id, 90.0f);
     };
 
-    const auto renderAt = [&costliest] (Level level)
+    const auto portable = [&costliest]
     {
-        tn::cpu::ScopedCeiling ceiling (level);
+        const tn::cpu::ScopedLevel held (Level::portable);
         return render (costliest);
-    };
-
-    const auto portable = renderAt (Level::portable);
+    }();
     ASSERT_GT (portable.getMagnitude (0, renderLength), 0.01f);
-    for (auto level : levelsAbovePortable())
-    {
-        const auto db = peakRelativeDifferenceDb (portable, renderAt (level));
-        EXPECT_LE (db, -100.0) << tn::cpu::name (level) << " against portable";
-        RecordProperty (std::string (tn::cpu::name (level)) + "_dB", std::to_string (db));
-    }
+    atEveryCpuLevel (
+        [&] (Level level)
+        {
+            const auto db = peakRelativeDifferenceDb (portable, render (costliest));
+            EXPECT_LE (db, -100.0) << tn::cpu::name (level) << " against portable";
+            RecordProperty (std::string (tn::cpu::name (level)) + "_dB", std::to_string (db));
+        },
+        Level::avx2);
 }
 
 TEST (CpuLevelParity, PixelKernelsGiveThePortablePixelsAtEveryLevel)
 {
-    if (levelsAbovePortable().empty())
+    if (tn::cpu::detected() == Level::portable)
         GTEST_SKIP() << "this machine runs the portable level only";
 
     std::mt19937 random (5);
@@ -108,7 +83,7 @@ TEST (CpuLevelParity, PixelKernelsGiveThePortablePixelsAtEveryLevel)
 
         const auto run = [&] (Level level)
         {
-            tn::cpu::ScopedCeiling ceiling (level);
+            tn::cpu::ScopedLevel held (level);
             Outputs o { under, under, std::vector<juce::uint32> ((size_t) n), std::vector<juce::uint8> ((size_t) (3 * n)) };
             tn::ui::blendRun (o.blended.data(), over.data(), n);
             tn::ui::blendRun (o.scaled.data(), over.data(), n, 77);
@@ -119,7 +94,6 @@ TEST (CpuLevelParity, PixelKernelsGiveThePortablePixelsAtEveryLevel)
         };
 
         const auto portable = run (Level::portable);
-        for (auto level : levelsAbovePortable())
-            EXPECT_TRUE (run (level) == portable) << tn::cpu::name (level) << ", " << n << " pixels";
+        atEveryCpuLevel ([&] (Level level) { EXPECT_TRUE (run (level) == portable) << n << " pixels"; }, Level::avx2);
     }
 }

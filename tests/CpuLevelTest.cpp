@@ -1,4 +1,4 @@
-// The CPU-level seam: names, the ceiling (never above what the machine runs, restored by ScopedCeiling) and the
+// The CPU-level seam: names, the held level (never above what the machine runs, restored by ScopedLevel) and the
 // choice of version.
 
 #include "engine/dsp/CpuLevel.h"
@@ -40,35 +40,34 @@ TEST (CpuLevel, NamesReadBackAndAnythingElseIsRefused)
     }
 }
 
-TEST (CpuLevel, CeilingHoldsTheLevelDownButNeverRaisesItAndIsRestored)
+TEST (CpuLevel, HeldLevelIsNeverAboveTheMachinesAndIsRestored)
 {
     const auto before = tn::cpu::active();
     EXPECT_LE (before, tn::cpu::detected());
 
-    for (auto ceiling : allLevels)
+    for (auto level : allLevels)
     {
         {
-            tn::cpu::ScopedCeiling outer (ceiling);
-            EXPECT_EQ (tn::cpu::active(), std::min (ceiling, tn::cpu::detected())) << tn::cpu::name (ceiling);
+            tn::cpu::ScopedLevel outer (level);
+            EXPECT_EQ (tn::cpu::active(), std::min (level, tn::cpu::detected())) << tn::cpu::name (level);
             {
-                // An inner ceiling above the outer one lifts the level up to what the machine runs, no further.
-                tn::cpu::ScopedCeiling inner (Level::avx2);
+                // An inner level above the outer one lifts the level up to what the machine runs, no further.
+                tn::cpu::ScopedLevel inner (Level::avx2);
                 EXPECT_EQ (tn::cpu::active(), tn::cpu::detected());
             }
-            EXPECT_EQ (tn::cpu::active(), std::min (ceiling, tn::cpu::detected())) << tn::cpu::name (ceiling);
+            EXPECT_EQ (tn::cpu::active(), std::min (level, tn::cpu::detected())) << tn::cpu::name (level);
         }
-        EXPECT_EQ (tn::cpu::active(), before) << "after " << tn::cpu::name (ceiling);
+        EXPECT_EQ (tn::cpu::active(), before) << "after " << tn::cpu::name (level);
     }
 }
 
 TEST (CpuLevel, PickTakesTheVersionOfTheActiveLevel)
 {
-    using Version = int (*)();
     for (auto level : allLevels)
     {
         if (level > tn::cpu::detected())
             continue; // this machine cannot run it
-        tn::cpu::ScopedCeiling ceiling (level);
-        EXPECT_EQ (tn::cpu::pick<Version> (versionPortable, versionAvx2)(), (int) level) << tn::cpu::name (level);
+        tn::cpu::ScopedLevel held (level);
+        EXPECT_EQ (tn::cpu::pick (versionPortable, versionAvx2)(), (int) level) << tn::cpu::name (level);
     }
 }

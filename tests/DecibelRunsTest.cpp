@@ -16,7 +16,7 @@ constexpr int length = 4001;
 TEST (DecibelRuns, LevelsAndGainsAreWithinAFloatRoundingOfTheExactValues)
 {
     atEveryCpuLevel (
-        [&]
+        [&] (tn::cpu::Level)
         {
             std::vector<float> levels (length), dbs (length), gains (length, 1.0f);
             for (int i = 0; i < length; ++i)
@@ -43,7 +43,7 @@ TEST (DecibelRuns, LevelsAndGainsAreWithinAFloatRoundingOfTheExactValues)
 TEST (DecibelRuns, EdgeValues)
 {
     atEveryCpuLevel (
-        [&]
+        [&] (tn::cpu::Level)
         {
             const float infinity = std::numeric_limits<float>::infinity();
             const float nan = std::numeric_limits<float>::quiet_NaN();

@@ -46,7 +46,7 @@ TEST (PixelBlendTest, BlendingEqualsTheRenderersPixelArithmetic)
 {
     std::mt19937 random (7);
     atEveryCpuLevel (
-        [&]
+        [&] (tn::cpu::Level)
         {
             for (const auto extraAlpha : {256u, 255u, 128u, 1u})
                 for (int n = 0; n <= 41; ++n)
@@ -74,7 +74,7 @@ TEST (PixelBlendTest, BlendingIntoRgbAndExpandingRgbMatchThePixelFormats)
 {
     std::mt19937 random (11);
     atEveryCpuLevel (
-        [&]
+        [&] (tn::cpu::Level)
         {
             for (int n = 0; n <= 41; ++n)
             {

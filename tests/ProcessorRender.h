@@ -4,10 +4,9 @@
 // processor in blocks of changing size, and the costliest chain's settings.
 
 #include "engine/TharnokeProcessor.h"
+#include "tests/TwoSecondResponse.h"
 
 #include <gtest/gtest.h>
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <array>
 #include <cmath>
@@ -39,26 +38,6 @@ inline juce::AudioBuffer<float> bassNotes()
         x.setSample (1, i, (float) (0.5 * v * envelope));
     }
     return x;
-}
-
-/** A decaying stereo noise response of two seconds, the same on every run. */
-inline juce::File writeTwoSecondResponse (const juce::File& file)
-{
-    juce::AudioBuffer<float> ir (2, (int) (2.0 * rate));
-    juce::Random random (7);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < ir.getNumSamples(); ++i)
-            ir.setSample (c, i, (random.nextFloat() * 2.0f - 1.0f) * std::exp (-3.0f * (float) i / (float) rate));
-
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
-    if (auto writer = std::unique_ptr<juce::AudioFormatWriter> (wav.createWriterFor (stream.get(), rate, 2, 24, {}, 0)))
-    {
-        stream.release();
-        writer->writeFromAudioSampleBuffer (ir, 0, ir.getNumSamples());
-    }
-    return file;
 }
 
 inline void set (TharnokeProcessor& p, const char* id, float value)

@@ -1,6 +1,7 @@
 #include "engine/dsp/TriBandSaturator.h"
 #include "engine/dsp/CpuLevel.h"
 #include "tests/AllocationCounter.h"
+#include "tests/EveryCpuLevel.h"
 #include "tests/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -361,7 +362,7 @@ TEST (TriBandSaturatorLevels, EveryLevelRendersAsThePortableOne)
 {
     const auto render = [] (tn::cpu::Level level, double rate, int type)
     {
-        tn::cpu::ScopedCeiling ceiling (level);
+        tn::cpu::ScopedLevel held (level);
         TriBandSaturator sat;
         sat.prepare (rate, 512);
         auto s = cleanSplit();
@@ -395,15 +396,12 @@ TEST (TriBandSaturatorLevels, EveryLevelRendersAsThePortableOne)
                 peak = std::max (peak, std::abs (x));
             ASSERT_GT (peak, 0.1f);
 
-            for (int level = 1; level <= (int) tn::cpu::detected(); ++level)
-            {
-                SCOPED_TRACE (std::string (tn::cpu::name ((tn::cpu::Level) level)) + ", " +
-                              std::to_string ((int) rate) + " Hz, type " + std::to_string (type));
-                const auto other = render ((tn::cpu::Level) level, rate, type);
-                float worst = 0.0f;
-                for (size_t i = 0; i < portable.size(); ++i)
-                    worst = std::max (worst, std::abs (other[i] - portable[i]));
-                EXPECT_LT (worst, 1.0e-5f * peak); // -100 dB of the peak
-            }
+            atEveryCpuLevel (
+                [&] (tn::cpu::Level level)
+                {
+                    EXPECT_LT (peakRelativeDifferenceDb (portable, render (level, rate, type)), -100.0)
+                        << rate << " Hz, type " << type;
+                },
+                tn::cpu::Level::avx2);
         }
 }

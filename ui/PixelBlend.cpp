@@ -62,8 +62,10 @@ void expandTail (juce::uint32* out, const juce::uint8* in, int i, int n) noexcep
 }
 
 #if THARNOKE_CPU_LEVELS
-void blendSse2 (juce::uint32* out, const juce::uint32* under, const juce::uint32* over, int n,
-                juce::uint32 extraAlpha) noexcept
+// The portable level blends four pixels at a time with SSE2, which every x86-64 runs, and packs and expands with
+// the plain loops.
+void blendPortable (juce::uint32* out, const juce::uint32* under, const juce::uint32* over, int n,
+                    juce::uint32 extraAlpha) noexcept
 {
     int i = 0;
     const auto zero = _mm_setzero_si128();
@@ -115,15 +117,17 @@ THARNOKE_TARGET_AVX2 void blendAvx2 (juce::uint32* out, const juce::uint32* unde
         const auto high = blend (_mm256_unpackhi_epi8 (s, zero), _mm256_unpackhi_epi8 (d, zero));
         _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + i), _mm256_packus_epi16 (low, high));
     }
-    blendSse2 (out + i, under + i, over + i, n - i, extraAlpha);
+    blendPortable (out + i, under + i, over + i, n - i, extraAlpha);
 }
 
 // Eight pixels a step, each lane's four as twelve bytes. Each 16-byte store writes four bytes past its twelve,
 // which the next store overwrites: the loop stops while two more pixels remain to take them.
 THARNOKE_TARGET_AVX2 void packAvx2 (juce::uint8* out, const juce::uint32* in, int n) noexcept
 {
-    const auto order = _mm256_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9,
-                                         10, 12, 13, 14, -1, -1, -1, -1);
+    // clang-format off
+    const auto order = _mm256_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+                                         0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    // clang-format on
     int i = 0;
     for (; i + 10 <= n; i += 8)
     {
@@ -138,8 +142,10 @@ THARNOKE_TARGET_AVX2 void packAvx2 (juce::uint8* out, const juce::uint32* in, in
 // stay within the pixels there are.
 THARNOKE_TARGET_AVX2 void expandAvx2 (juce::uint32* out, const juce::uint8* in, int n) noexcept
 {
-    const auto order = _mm256_setr_epi8 (0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4, 5, -1,
-                                         6, 7, 8, -1, 9, 10, 11, -1);
+    // clang-format off
+    const auto order = _mm256_setr_epi8 (0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,
+                                         0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    // clang-format on
     const auto opaque = _mm256_set1_epi32 ((int) 0xff000000u);
     int i = 0;
     for (; i + 10 <= n; i += 8)
@@ -152,14 +158,6 @@ THARNOKE_TARGET_AVX2 void expandAvx2 (juce::uint32* out, const juce::uint8* in, 
     }
     expandTail (out, in, i, n);
 }
-#endif
-
-struct Kernels
-{
-    void (*blend) (juce::uint32*, const juce::uint32*, const juce::uint32*, int, juce::uint32) noexcept;
-    void (*pack) (juce::uint8*, const juce::uint32*, int) noexcept;
-    void (*expand) (juce::uint32*, const juce::uint8*, int) noexcept;
-};
 
 void packPortable (juce::uint8* out, const juce::uint32* in, int n) noexcept
 {
@@ -170,32 +168,17 @@ void expandPortable (juce::uint32* out, const juce::uint8* in, int n) noexcept
 {
     expandTail (out, in, 0, n);
 }
-
-#if ! THARNOKE_CPU_LEVELS
-void blendPortable (juce::uint32* out, const juce::uint32* under, const juce::uint32* over, int n,
-                    juce::uint32 extraAlpha) noexcept
-{
-    blendTail (out, under, over, 0, n, extraAlpha);
-}
 #endif
-
-/** The kernels for the active level, asked on every call so that a level set by a test takes effect. */
-const Kernels& kernels() noexcept
-{
-#if THARNOKE_CPU_LEVELS
-    static constexpr Kernels portable{blendSse2, packPortable, expandPortable};
-    static constexpr Kernels avx2{blendAvx2, packAvx2, expandAvx2};
-    return *tn::cpu::pick<const Kernels*> (&portable, &avx2);
-#else
-    static constexpr Kernels portable{blendPortable, packPortable, expandPortable};
-    return portable;
-#endif
-}
 } // namespace
 
+// Each run picks its version for the active level, so that a level set by a test takes effect.
 void blendRun (juce::uint32* __restrict out, const juce::uint32* __restrict in, int n, juce::uint32 extraAlpha) noexcept
 {
-    kernels().blend (out, out, in, n, extraAlpha);
+#if THARNOKE_CPU_LEVELS
+    tn::cpu::pick (blendPortable, blendAvx2) (out, out, in, n, extraAlpha);
+#else
+    blendTail (out, out, in, 0, n, extraAlpha);
+#endif
 }
 
 void blendRunToRgb (juce::uint8* __restrict out, const juce::uint32* under, const juce::uint32* over, int n,
@@ -204,14 +187,24 @@ void blendRunToRgb (juce::uint8* __restrict out, const juce::uint32* under, cons
     static_assert (sizeof (juce::PixelRGB) == 3, "packed RGB pixels");
     if (n <= 0)
         return;
-    kernels().blend (scratch, under, over, n, 256);
-    kernels().pack (out, scratch, n);
+#if THARNOKE_CPU_LEVELS
+    tn::cpu::pick (blendPortable, blendAvx2) (scratch, under, over, n, 256);
+    tn::cpu::pick (packPortable, packAvx2) (out, scratch, n);
+#else
+    blendTail (scratch, under, over, 0, n, 256);
+    packTail (out, scratch, 0, n);
+#endif
 }
 
 void copyRgbToArgb (juce::uint32* __restrict out, const juce::uint8* __restrict in, int n) noexcept
 {
-    if (n > 0)
-        kernels().expand (out, in, n);
+    if (n <= 0)
+        return;
+#if THARNOKE_CPU_LEVELS
+    tn::cpu::pick (expandPortable, expandAvx2) (out, in, n);
+#else
+    expandTail (out, in, 0, n);
+#endif
 }
 
 juce::uint32 extraAlphaFor (float opacity) noexcept

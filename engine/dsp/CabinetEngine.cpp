@@ -148,11 +148,13 @@ void CabinetEngine::rebuildImpulseResponse()
 }
 
 //==============================================================================
-juce::AudioBuffer<float> CabinetEngine::copyImpulseResponse() const
+juce::AudioBuffer<float> CabinetEngine::copyImpulseResponse (int maxSamples) const
 {
     const std::lock_guard<std::mutex> lock (irLock);
-    juce::AudioBuffer<float> copy;
-    copy.makeCopyOf (currentIr);
+    const int n = std::clamp (maxSamples, 0, currentIr.getNumSamples());
+    juce::AudioBuffer<float> copy (currentIr.getNumChannels(), n);
+    for (int c = 0; c < copy.getNumChannels(); ++c)
+        copy.copyFrom (c, 0, currentIr, c, 0, n);
     return copy;
 }
 

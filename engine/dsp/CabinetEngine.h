@@ -6,6 +6,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <limits>
 #include <mutex>
 
 /** One loudspeaker-cabinet slot: convolves the signal with a loaded impulse-response file (IR mode)
@@ -56,8 +57,9 @@ public:
     void rebuildImpulseResponse();
 
     //==============================================================================
-    /** A copy of the response last handed over, for drawing. */
-    juce::AudioBuffer<float> copyImpulseResponse() const;
+    /** A copy of the response last handed over, for drawing: its first `maxSamples` samples at most, so a caller
+        drawing the start does not copy seconds of it under the lock. */
+    juce::AudioBuffer<float> copyImpulseResponse (int maxSamples = std::numeric_limits<int>::max()) const;
     double getCurrentImpulseResponseSampleRate() const;
 
     juce::File getImpulseResponseFile() const { return irFile; }

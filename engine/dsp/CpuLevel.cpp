@@ -24,7 +24,7 @@ Level lower (Level a, Level b) noexcept
 }
 
 // -1 until the first question; then the active level.
-std::atomic<int> activeLevel{-1};
+std::atomic<int> activeLevel { -1 };
 
 int initialise() noexcept
 {
@@ -51,9 +51,9 @@ Level active() noexcept
     return (Level) (level >= 0 ? level : initialise());
 }
 
-void setCeiling (Level ceiling) noexcept
+void setLevel (Level level) noexcept
 {
-    activeLevel.store ((int) lower (detected(), ceiling), std::memory_order_relaxed);
+    activeLevel.store ((int) lower (detected(), level), std::memory_order_relaxed);
 }
 
 const char* name (Level level) noexcept

@@ -20,15 +20,17 @@ constexpr float silenceDb = -100.0f;
 constexpr double atanh3 = 1.0 / 3.0, atanh5 = 1.0 / 5.0, atanh7 = 1.0 / 7.0, atanh9 = 1.0 / 9.0, atanh11 = 1.0 / 11.0;
 
 // 2^f for f in [-0.5, 0.5]: the Taylor series of e^(f ln 2) to the eighth power, accurate to 3e-10.
+// clang-format off
 constexpr double exp2Terms[] = {1.0,
                                 ln2,
-                                ln2* ln2 / 2.0,
-                                ln2* ln2* ln2 / 6.0,
-                                ln2* ln2* ln2* ln2 / 24.0,
-                                ln2* ln2* ln2* ln2* ln2 / 120.0,
-                                ln2* ln2* ln2* ln2* ln2* ln2 / 720.0,
-                                ln2* ln2* ln2* ln2* ln2* ln2* ln2 / 5040.0,
-                                ln2* ln2* ln2* ln2* ln2* ln2* ln2* ln2 / 40320.0};
+                                ln2 * ln2 / 2.0,
+                                ln2 * ln2 * ln2 / 6.0,
+                                ln2 * ln2 * ln2 * ln2 / 24.0,
+                                ln2 * ln2 * ln2 * ln2 * ln2 / 120.0,
+                                ln2 * ln2 * ln2 * ln2 * ln2 * ln2 / 720.0,
+                                ln2 * ln2 * ln2 * ln2 * ln2 * ln2 * ln2 / 5040.0,
+                                ln2 * ln2 * ln2 * ln2 * ln2 * ln2 * ln2 * ln2 / 40320.0};
+// clang-format on
 
 float levelToDecibels (float x, float floorDb) noexcept
 {
@@ -143,9 +145,9 @@ THARNOKE_ALWAYS_INLINE void levelsToDecibelsVector (float* x, int numSamples, fl
         const Masks usable = v > 0.0f && v < infinity;
         const Floats safe = usable ? v : 1.0f;
 
-        auto logs = __builtin_convertvector(safe, Doubles);
+        auto logs = __builtin_convertvector (safe, Doubles);
         naturalLog (logs);
-        const auto db = __builtin_convertvector(logs * decibelsPerNeper, Floats);
+        const auto db = __builtin_convertvector (logs * decibelsPerNeper, Floats);
         const Floats held = floorDb < db ? db : floorDb;
         const Floats result = v == infinity ? infinity : (usable ? held : floorDb);
         std::memcpy (x + i, &result, sizeof (result));
@@ -160,11 +162,11 @@ THARNOKE_ALWAYS_INLINE void applyDecibelGainsVector (float* samples, const float
     {
         const Floats db = loadFloats (gainsDb + i);
         // Written so that a NaN comes through the bounds and reaches the gain.
-        Doubles t = __builtin_convertvector(db, Doubles) * octavesPerDecibel;
+        Doubles t = __builtin_convertvector (db, Doubles) * octavesPerDecibel;
         t = t < -200.0 ? -200.0 : t;
         t = t > 200.0 ? 200.0 : t;
         exp2Of (t);
-        const Floats gain = __builtin_convertvector(t, Floats);
+        const Floats gain = __builtin_convertvector (t, Floats);
         const Floats product = loadFloats (samples + i) * gain;
         const Floats result = db <= silenceDb ? 0.0f : product;
         std::memcpy (samples + i, &result, sizeof (result));
@@ -197,7 +199,7 @@ THARNOKE_TARGET_AVX2 void gainsAvx2 (float* samples, const float* gainsDb, int n
 void levelsToDecibels (float* x, int numSamples, float floorDb) noexcept
 {
 #if THARNOKE_CPU_LEVELS
-    tn::cpu::pick<decltype (&levelsPortable)> (levelsPortable, levelsAvx2) (x, numSamples, floorDb);
+    tn::cpu::pick (levelsPortable, levelsAvx2) (x, numSamples, floorDb);
 #else
     levelsToDecibelsPlain (x, 0, numSamples, floorDb);
 #endif
@@ -206,7 +208,7 @@ void levelsToDecibels (float* x, int numSamples, float floorDb) noexcept
 void applyDecibelGains (float* samples, const float* gainsDb, int numSamples) noexcept
 {
 #if THARNOKE_CPU_LEVELS
-    tn::cpu::pick<decltype (&gainsPortable)> (gainsPortable, gainsAvx2) (samples, gainsDb, numSamples);
+    tn::cpu::pick (gainsPortable, gainsAvx2) (samples, gainsDb, numSamples);
 #else
     applyDecibelGainsPlain (samples, gainsDb, 0, numSamples);
 #endif

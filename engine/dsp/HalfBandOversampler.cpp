@@ -191,8 +191,8 @@ float* const* HalfBandOversampler::processSamplesUp (const float* const* input, 
     Cascade* cascades[3];
     if (fusedUpStages (cascades))
     {
-        tn::cpu::pick<decltype (&upAtEightTimes)> (upAtEightTimes, upAtEightTimesAvx2) (
-            cascades, source[0], source[1], stages[2]->pointers[0], stages[2]->pointers[1], numSamples);
+        tn::cpu::pick (upAtEightTimes, upAtEightTimesAvx2) (cascades, source[0], source[1], stages[2]->pointers[0],
+                                                            stages[2]->pointers[1], numSamples);
         finishUp();
         return stages.back()->pointers;
     }
@@ -255,8 +255,8 @@ void HalfBandOversampler::processSamplesDown (float* const* output, int numSampl
         std::array<float, 2>* delays[3] = {&stages[0]->delay, &stages[1]->delay, &stages[2]->delay};
         const float* left = stages[2]->pointers[0];
         const float* right = numChannels > 1 ? stages[2]->pointers[1] : left;
-        tn::cpu::pick<decltype (&downAtEightTimes)> (downAtEightTimes, downAtEightTimesAvx2) (
-            cascades, delays, left, right, output[0], numChannels > 1 ? output[1] : nullptr, numSamples);
+        tn::cpu::pick (downAtEightTimes, downAtEightTimesAvx2) (cascades, delays, left, right, output[0],
+                                                                numChannels > 1 ? output[1] : nullptr, numSamples);
         for (auto& stage : stages)
             stage->down.snapStates();
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/dsp/CpuLevel.h"
+
 #include <algorithm>
 #include <array>
 #include <cassert>
@@ -24,7 +26,7 @@ inline void snapToZero (Lanes& state) noexcept
 }
 
 /** One first-order all-pass section on every lane, in JUCE's arithmetic. */
-inline Lanes allPass (Lanes a, Lanes& state, Lanes x) noexcept
+THARNOKE_ALWAYS_INLINE Lanes allPass (Lanes a, Lanes& state, Lanes x) noexcept
 {
     const Lanes output = a * x + state;
     state = x - a * output;
@@ -130,7 +132,7 @@ template <int direct, int delayed> struct Sections
             cascade.state[(size_t) k] = s[k];
     }
 
-    Lanes step (Lanes x) noexcept
+    THARNOKE_ALWAYS_INLINE Lanes step (Lanes x) noexcept
     {
         const LaneMask directLanes{-1, 0, -1, 0};
         Lanes snapshot = x;

@@ -130,7 +130,7 @@ THARNOKE_TARGET_AVX2 void multiplyAccumulateAvx2 (float* sumRe, float* sumIm, co
 void multiplyAccumulate (float* sumRe, float* sumIm, const float* xRe, const float* xIm, const float* hRe,
                          const float* hIm, size_t n) noexcept
 {
-    tn::cpu::pick<decltype (&multiplyAccumulatePortable)> (multiplyAccumulatePortable, multiplyAccumulateAvx2) (sumRe, sumIm, xRe, xIm, hRe, hIm, n);
+    tn::cpu::pick (multiplyAccumulatePortable, multiplyAccumulateAvx2) (sumRe, sumIm, xRe, xIm, hRe, hIm, n);
 }
 
 void multiplyAccumulateTwoPortable (float* sum0Re, float* sum0Im, float* sum1Re, float* sum1Im, const float* xRe,
@@ -152,8 +152,8 @@ void multiplyAccumulateTwo (float* sum0Re, float* sum0Im, float* sum1Re, float* 
                             const float* xIm, const float* h0Re, const float* h0Im, const float* h1Re,
                             const float* h1Im, size_t n) noexcept
 {
-    tn::cpu::pick<decltype (&multiplyAccumulateTwoPortable)> (multiplyAccumulateTwoPortable, multiplyAccumulateTwoAvx2) (sum0Re, sum0Im, sum1Re, sum1Im, xRe, xIm, h0Re,
-                                                                        h0Im, h1Re, h1Im, n);
+    tn::cpu::pick (multiplyAccumulateTwoPortable, multiplyAccumulateTwoAvx2) (sum0Re, sum0Im, sum1Re, sum1Im, xRe, xIm,
+                                                                              h0Re, h0Im, h1Re, h1Im, n);
 }
 
 void deinterleave (const float* __restrict complex, float* __restrict re, float* __restrict im, int bins) noexcept
@@ -224,8 +224,7 @@ THARNOKE_TARGET_AVX2 void convolveDirectAvx2 (float* __restrict out, const float
 void convolveDirect (float* out, const float* x, const float* h, int taps, int n) noexcept
 {
 #if THARNOKE_CPU_LEVELS
-    tn::cpu::pick<decltype (&convolveDirectPortable)> (convolveDirectPortable, convolveDirectAvx2) (out, x, h,
-                                                                                                             taps, n);
+    tn::cpu::pick (convolveDirectPortable, convolveDirectAvx2) (out, x, h, taps, n);
 #else
     convolveDirectPlain (out, x, h, taps, 0, n);
 #endif
@@ -254,7 +253,7 @@ PartitionedConvolution::PartitionedConvolution (const float* const* response, in
     // FFTW's planner must not run while another thread executes plans: every size this class can
     // use is planned with the first engine, which is built while no audio runs (see RealFft).
     for (int size = 2 * headSize; size <= 2 * largestPartition; size *= 2)
-        RealFft{size};
+        RealFft {size};
 
     headResponse = AlignedFloats ((size_t) (responseChannels * headSize));
     for (int rc = 0; rc < responseChannels; ++rc)

@@ -259,8 +259,7 @@ THARNOKE_TARGET_AVX2 void SmartExpander::processAvx2 (const float* di, float* le
 
 void SmartExpander::process (const float* di, float* left, float* right, int numSamples) noexcept
 {
-    const auto version = tn::cpu::pick<decltype (&SmartExpander::processPortable)> (
-        &SmartExpander::processPortable, &SmartExpander::processAvx2);
+    const auto version = tn::cpu::pick (&SmartExpander::processPortable, &SmartExpander::processAvx2);
     (this->*version) (di, left, right, numSamples);
 }
 

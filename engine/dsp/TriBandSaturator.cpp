@@ -576,13 +576,12 @@ void TriBandSaturator::processOversampled (float* data, int numOversampled, cons
 {
     float peak[3] = {0.0f, 0.0f, 0.0f};
     const int period = controlStep * oversamplingFactor;
-    using Segment = void (TriBandSaturator::*) (float*, int, float*, const float*) noexcept;
 #if THARNOKE_CPU_LEVELS
-    const Segment avx2 = &TriBandSaturator::processSegmentAvx2<type>;
+    const auto segment =
+        tn::cpu::pick (&TriBandSaturator::processSegment<type>, &TriBandSaturator::processSegmentAvx2<type>);
 #else
-    const Segment avx2 = nullptr;
+    const auto segment = &TriBandSaturator::processSegment<type>;
 #endif
-    const auto segment = tn::cpu::pick<Segment> (&TriBandSaturator::processSegment<type>, avx2);
 
     // Cut the block at the control steps, so the per-sample loop runs free of control work.
     for (int i = 0; i < numOversampled;)

@@ -23,12 +23,12 @@ THARNOKE_TARGET_AVX2 THARNOKE_ALWAYS_INLINE Quad load (const float* source) noex
 {
     Floats4 v;
     std::memcpy (&v, source, sizeof (v));
-    return __builtin_convertvector(v, Quad);
+    return __builtin_convertvector (v, Quad);
 }
 
 THARNOKE_TARGET_AVX2 THARNOKE_ALWAYS_INLINE Floats4 toFloats (Quad v) noexcept
 {
-    return __builtin_convertvector(v, Floats4);
+    return __builtin_convertvector (v, Floats4);
 }
 
 THARNOKE_TARGET_AVX2 THARNOKE_ALWAYS_INLINE void store (float* target, Floats4 v) noexcept

@@ -449,14 +449,15 @@ void CabSlot::drawImpulseResponsePlot (juce::Graphics& g)
     const auto s = scale();
     const auto union_ = design (20.0f, 64.0f, 680.0f, 316.0f, s);
     const auto plot = design (40.0f, 104.0f, 640.0f, 236.0f, s);
-    const auto response = engine().copyImpulseResponse();
+    // Only the first 50 ms are drawn, so only they are copied (a response may hold two seconds of stereo).
+    const auto response = engine().copyImpulseResponse ((int) (engine().getCurrentImpulseResponseSampleRate() * 0.05));
 
     g.setColour (Theme::line.brighter (0.2f));
     g.drawRect (plot.expanded (10.0f * s), 1.0f);
 
     if (response.getNumSamples() > 0 && response.getNumChannels() > 0)
     {
-        const auto n = juce::jmin ((int) (engine().getCurrentImpulseResponseSampleRate() * 0.05), response.getNumSamples());
+        const auto n = response.getNumSamples();
         const auto* samples = response.getReadPointer (0);
         auto peak = 1.0e-9f;
         for (int i = 0; i < n; ++i)

@@ -1,11 +1,13 @@
 #include "tests/AllocationCounter.h"
+#include "tests/SanitizerBuild.h"
 
 #include <cstdlib>
 #include <new>
 
 // Counts heap allocations made on the current thread while a scope is open: every operator new and, where
-// the C library lets us (glibc, not under a sanitizer that owns malloc itself), malloc, calloc, realloc
-// and the aligned forms, since JUCE's buffers allocate through malloc.
+// the C library lets us (glibc), malloc, calloc, realloc and the aligned forms, since JUCE's buffers allocate
+// through malloc. Under AddressSanitizer or ThreadSanitizer the runtime owns malloc and operator new (replacing
+// them breaks it), so the count comes from its allocation hook instead, which sees all of them.
 
 namespace
 {
@@ -19,7 +21,24 @@ inline void noteAllocation() noexcept
 }
 } // namespace
 
-#if defined(__GLIBC__) && ! defined(__SANITIZE_ADDRESS__)
+#if THARNOKE_SANITIZED
+#if __has_include(<sanitizer/allocator_interface.h>)
+#include <sanitizer/allocator_interface.h>
+#else // GCC ships no such header; its runtime has the function all the same.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                          void (*) (const volatile void*));
+#endif
+namespace
+{
+void onMalloc (const volatile void*, std::size_t)
+{
+    noteAllocation();
+}
+void onFree (const volatile void*) {} // the runtime takes no hook pair without both
+
+[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onMalloc, onFree);
+} // namespace
+#elif defined(__GLIBC__)
   #define THARNOKE_COUNT_MALLOC 1
 extern "C"
 {
@@ -70,6 +89,7 @@ extern "C"
 }
 #endif
 
+#if ! THARNOKE_SANITIZED
 namespace
 {
 void* allocate (std::size_t size)
@@ -93,6 +113,7 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
     throw std::bad_alloc();
 }
 } // namespace
+#endif
 
 namespace AllocationCounter
 {
@@ -114,6 +135,7 @@ std::size_t Scope::count() const noexcept
 }
 } // namespace AllocationCounter
 
+#if ! THARNOKE_SANITIZED
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
@@ -138,3 +160,4 @@ void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+#endif

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-/** Counts calls of the global operator new made on the current thread while a Scope lives.
-    The test binary replaces operator new (see AllocationCounter.cpp). */
+/** Counts heap allocations (operator new, malloc and kin) made on the current thread while a Scope lives.
+    The test binary replaces the allocator, or under a sanitizer hooks the runtime's (see AllocationCounter.cpp). */
 namespace AllocationCounter
 {
 void begin() noexcept;

@@ -1,8 +1,10 @@
 #include "tests/AllocationCounter.h"
+#include "tests/SanitizerBuild.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -34,3 +36,16 @@ TEST (AllocationCounter, CatchesAnAudioBufferResize)
     }
     EXPECT_GE (counted, 1u);
 }
+
+#if THARNOKE_ADDRESS_SANITIZED
+#include <sanitizer/asan_interface.h>
+
+// Counting must not take malloc away from AddressSanitizer: a block from its heap is fenced, so an overrun is seen.
+TEST (AllocationCounter, LeavesTheHeapToAddressSanitizer)
+{
+    const AllocationCounter::Scope scope;
+    auto* block = static_cast<char*> (std::malloc (16));
+    EXPECT_TRUE (__asan_address_is_poisoned (block + 16));
+    std::free (block);
+}
+#endif

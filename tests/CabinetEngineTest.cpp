@@ -71,7 +71,7 @@ void writeRawWav (const juce::File& file, int numChannels, int sampleRate, int b
     out.writeShort ((short) formatTag);
     out.writeShort ((short) numChannels);
     out.writeInt (sampleRate);
-    out.writeInt (sampleRate * numChannels * bits / 8);
+    out.writeInt ((int) ((juce::int64) sampleRate * numChannels * bits / 8)); // 4000 channels overflow int
     out.writeShort ((short) (numChannels * bits / 8));
     out.writeShort ((short) bits);
     out.write ("data", 4);

@@ -2,6 +2,7 @@
 // inputs the fuzz targets in fuzz/ found. Each runs under a time limit; one that hangs stops the run at once.
 
 #include "tests/PresetFixture.h"
+#include "tests/SanitizerBuild.h"
 
 #include "engine/StateText.h"
 #include "engine/XmlScanner.h"
@@ -27,8 +28,10 @@ namespace
 {
 using namespace std::chrono_literals;
 
-constexpr auto timeLimit = 100ms;
-constexpr auto hangLimit = 10s;
+// A sanitizer slows everything several times over; the limits still tell a slow path from a fast one.
+constexpr int slowdown = THARNOKE_SANITIZED ? 10 : 1;
+constexpr auto timeLimit = 100ms * slowdown;
+constexpr auto hangLimit = 10s * slowdown;
 
 /** Ends the test run when an input is still being worked on after the hang limit: an endless loop fails the
     run at once, naming the input, instead of at the test runner's timeout. */

@@ -33,15 +33,47 @@ constexpr int slowdown = THARNOKE_SANITIZED ? 10 : 1;
 constexpr auto timeLimit = 100ms * slowdown;
 constexpr auto hangLimit = 10s * slowdown;
 
-/** Ends the test run when an input is still being worked on after the hang limit: an endless loop fails the
-    run at once, naming the input, instead of at the test runner's timeout. */
-class Watchdog
+/** Runs a task on a thread of its own for as long as it lives. The task is handed `stepIsOver (duration)`, which
+    waits up to the duration and says whether the test step it runs beside has ended meanwhile. */
+class BesideTheStep
 {
 public:
-    explicit Watchdog (std::string what)
-        : name (std::move (what)), thread ([this] {
-              std::unique_lock<std::mutex> lock (mutex);
-              if (! finished.wait_for (lock, hangLimit, [this] { return done; }))
+    template <typename Task>
+    explicit BesideTheStep (Task task)
+        : thread ([this, task] {
+              task ([this] (auto duration) {
+                  std::unique_lock<std::mutex> lock (mutex);
+                  return finished.wait_for (lock, duration, [this] { return done; });
+              });
+          })
+    {
+    }
+
+    ~BesideTheStep()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            done = true;
+        }
+        finished.notify_one();
+        thread.join();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread thread; // last: it starts once the members it waits on exist
+};
+
+/** Ends the test run when an input is still being worked on after the hang limit: an endless loop fails the
+    run at once, naming the input, instead of at the test runner's timeout. */
+class Watchdog : private BesideTheStep
+{
+public:
+    explicit Watchdog (std::string name)
+        : BesideTheStep ([name = std::move (name)] (auto stepIsOver) {
+              if (! stepIsOver (hangLimit))
               {
                   std::fprintf (stderr, "%s: still running after %lld s\n", name.c_str(),
                                 (long long) hangLimit.count());
@@ -50,56 +82,21 @@ public:
           })
     {
     }
-
-    ~Watchdog()
-    {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            done = true;
-        }
-        finished.notify_one();
-        thread.join();
-    }
-
-private:
-    std::string name;
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    std::thread thread;
 };
 
 /** Opens the writing end of a FIFO, again and again, once a reader has had longer than the time limit to get past
     opening it: a reader that blocks there is let go, so it fails on time instead of hanging the run. */
-class FifoGuard
+class FifoGuard : private BesideTheStep
 {
 public:
     explicit FifoGuard (const juce::File& fifo)
-        : path (fifo.getFullPathName().toStdString()), thread ([this] {
-              std::unique_lock<std::mutex> lock (mutex);
-              while (! finished.wait_for (lock, 2 * timeLimit, [this] { return done; }))
+        : BesideTheStep ([path = fifo.getFullPathName().toStdString()] (auto stepIsOver) {
+              while (! stepIsOver (2 * timeLimit))
                   if (const auto fd = ::open (path.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0)
                       ::close (fd);
           })
     {
     }
-
-    ~FifoGuard()
-    {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            done = true;
-        }
-        finished.notify_one();
-        thread.join();
-    }
-
-private:
-    std::string path;
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    std::thread thread;
 };
 
 template <typename Function>
